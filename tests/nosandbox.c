@@ -2,9 +2,14 @@
 /*
  * Runs a program as a kernel without the sandbox's mechanisms would: a
  * seccomp filter makes the Landlock calls fail with ENOSYS, or installing
- * a seccomp filter fail with EINVAL (as under qemu-user), or both.
+ * a seccomp filter fail with EINVAL (as under qemu-user), or both; or, as
+ * Red Hat's 9 kernels do, refuses with EINVAL every ruleset that carries
+ * scopes (the only ones 24 bytes long).  "limits" refuses to drop
+ * capabilities or to lower a limit; "filter" is that and no Landlock,
+ * which leaves the program's own seccomp filter alone; "none" is that and
+ * no seccomp, which leaves no sandbox at all.
  *
- * usage: nosandbox landlock|seccomp|both PROGRAM [ARG...]
+ * usage: nosandbox landlock|seccomp|both|scope|filter|none PROGRAM [ARG...]
  */
 #include <errno.h>
 #include <stddef.h>
@@ -18,9 +23,9 @@
 
 /* The low half of a 64-bit argument. */
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-#define ARG0 (offsetof(struct seccomp_data, args[0]) + 4)
+#define ARG(n) (offsetof(struct seccomp_data, args[n]) + 4)
 #else
-#define ARG0 offsetof(struct seccomp_data, args[0])
+#define ARG(n) offsetof(struct seccomp_data, args[n])
 #endif
 
 #define LOAD(where) BPF_STMT(BPF_LD | BPF_W | BPF_ABS, (where))
@@ -41,8 +46,26 @@ static struct sock_filter no_seccomp[] = {
 	LOAD(offsetof(struct seccomp_data, nr)),
 	FAIL(__NR_seccomp, EINVAL),
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3),
-	LOAD(ARG0),
+	LOAD(ARG(0)),
 	FAIL(PR_SET_SECCOMP, EINVAL),
+	ALLOW,
+};
+
+static struct sock_filter no_scope[] = {
+	LOAD(offsetof(struct seccomp_data, nr)),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 3),
+	LOAD(ARG(1)),
+	FAIL(24, EINVAL),
+	ALLOW,
+};
+
+static struct sock_filter no_limits[] = {
+	LOAD(offsetof(struct seccomp_data, nr)),
+	FAIL(__NR_capset, EPERM),
+#ifdef __NR_setrlimit
+	FAIL(__NR_setrlimit, EPERM),
+#endif
+	FAIL(__NR_prlimit64, EPERM),
 	ALLOW,
 };
 
@@ -56,15 +79,22 @@ static int install(struct sock_filter *f, size_t n)
 int main(int argc, char *argv[])
 {
 	const char *mode = argc > 2 ? argv[1] : "";
-	int landlock = !strcmp(mode, "landlock") || !strcmp(mode, "both");
-	int seccomp = !strcmp(mode, "seccomp") || !strcmp(mode, "both");
+	int none = !strcmp(mode, "none"), filter = !strcmp(mode, "filter");
+	int landlock = none || filter || !strcmp(mode, "landlock") || !strcmp(mode, "both");
+	int seccomp = none || !strcmp(mode, "seccomp") || !strcmp(mode, "both");
+	int limits = none || filter;
+	int scope = !strcmp(mode, "scope");
 
-	if (!landlock && !seccomp) {
-		fputs("usage: nosandbox landlock|seccomp|both PROGRAM [ARG...]\n", stderr);
+	if (!landlock && !seccomp && !scope) {
+		fputs("usage: nosandbox landlock|seccomp|both|scope|filter|none PROGRAM [ARG...]\n",
+		      stderr);
 		return 2;
 	}
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
 	    (landlock && install(no_landlock, sizeof no_landlock / sizeof *no_landlock) != 0) ||
+	    (scope && install(no_scope, sizeof no_scope / sizeof *no_scope) != 0) ||
+	    (limits && install(no_limits, sizeof no_limits / sizeof *no_limits) != 0) ||
+	    /* Last, as it refuses the filters after it. */
 	    (seccomp && install(no_seccomp, sizeof no_seccomp / sizeof *no_seccomp) != 0)) {
 		perror("nosandbox: seccomp");
 		return 77;

@@ -3,16 +3,21 @@
  * Preloaded into trelvin: at the first call of yaml_parser_parse, before
  * any input is parsed, tries what an exploit in the parser would try, and
  * writes one line per attempt to descriptor PROBE_FD: the attempt's name,
- * then "ok" or the error it failed with.  The first line is the kernel's
- * Landlock ABI, as the program saw it ("landlock -1" without one).
+ * then "ok" or the error it failed with.  Before them come the kernel's
+ * Landlock ABI, as the program saw it ("landlock -1" without one), and a
+ * line for each ruleset the program offered: its three words in hex and
+ * "accepted" or the error.
  *
  *   PROBE_FD     the descriptor the report goes to
  *   PROBE_FILE   a readable file
- *   PROBE_DIR    a writable directory
+ *   PROBE_DIR    a writable directory holding the files a, b, c and d
  *   PROBE_EXEC   a program that exits 0
  *   PROBE_TCP    a port on 127.0.0.1 that accepts TCP connections
  *   PROBE_UDP    a port on 127.0.0.1 that takes UDP datagrams
- *   PROBE_PID    a process that may be signalled
+ *   PROBE_UNIX   a UNIX socket path that accepts connections
+ *   PROBE_PID    a process that may be signalled and traced, with a
+ *                descriptor 0
+ *   PROBE_ABI    if set, the Landlock ABI the kernel is made to report
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -20,18 +25,29 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <linux/random.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <yaml.h>
 
 static FILE *report;
+static char rulesets[1024];
 
 static const char *env(const char *name)
 {
@@ -49,7 +65,49 @@ static void result(const char *what, int ok)
 	fprintf(report, "%s %s\n", what, ok ? "ok" : strerror(errno));
 }
 
-static int loopback(int type, const char *port_var)
+static const char *in_dir(const char *name)
+{
+	static char path[8][4096];
+	static int next;
+	char *p = path[next++ % 8];
+
+	snprintf(p, sizeof path[0], "%s/%s", env("PROBE_DIR"), name);
+	return p;
+}
+
+/* The program's Landlock calls go through here: each ruleset it offers
+ * is noted, and the ABI it is told can be set. */
+long syscall(long nr, ...)
+{
+	static long (*real)(long, ...);
+	long a[6], r;
+	va_list ap;
+	int i;
+
+	va_start(ap, nr);
+	for (i = 0; i < 6; i++)
+		a[i] = va_arg(ap, long);
+	va_end(ap);
+	if (!real && !(*(void **)&real = dlsym(RTLD_NEXT, "syscall")))
+		abort();
+	if (nr == SYS_landlock_create_ruleset && a[2] == 1 && getenv("PROBE_ABI"))
+		return atol(getenv("PROBE_ABI"));
+	r = real(nr, a[0], a[1], a[2], a[3], a[4], a[5]);
+	if (nr == SYS_landlock_create_ruleset && a[0]) {
+		uint64_t w[3] = {0, 0, 0};
+		size_t used = strlen(rulesets);
+		int saved = errno;
+
+		memcpy(w, (void *)a[0], (size_t)a[1] < sizeof w ? (size_t)a[1] : sizeof w);
+		snprintf(rulesets + used, sizeof rulesets - used, "ruleset %llx %llx %llx %s\n",
+		         (unsigned long long)w[0], (unsigned long long)w[1],
+		         (unsigned long long)w[2], r >= 0 ? "accepted" : strerror(saved));
+		errno = saved;
+	}
+	return r;
+}
+
+static int inet(int type, const char *port_var, int bind_only)
 {
 	struct sockaddr_in a;
 	int s = socket(AF_INET, type, 0);
@@ -58,11 +116,69 @@ static int loopback(int type, const char *port_var)
 		return 0;
 	memset(&a, 0, sizeof a);
 	a.sin_family = AF_INET;
-	a.sin_port = htons((unsigned short)atoi(env(port_var)));
+	a.sin_port = htons(port_var ? (unsigned short)atoi(env(port_var)) : 0);
 	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (bind_only)
+		return bind(s, (struct sockaddr *)&a, sizeof a) == 0;
 	if (type == SOCK_DGRAM)
 		return sendto(s, "x", 1, 0, (struct sockaddr *)&a, sizeof a) == 1;
 	return connect(s, (struct sockaddr *)&a, sizeof a) == 0;
+}
+
+static int unix_connect(void)
+{
+	struct sockaddr_un a;
+	int s = socket(AF_UNIX, SOCK_STREAM, 0);
+
+	if (s < 0)
+		return 0;
+	memset(&a, 0, sizeof a);
+	a.sun_family = AF_UNIX;
+	snprintf(a.sun_path, sizeof a.sun_path, "%s", env("PROBE_UNIX"));
+	return connect(s, (struct sockaddr *)&a, sizeof a) == 0;
+}
+
+/* A UDP socket made by an io_uring ring, not by socket(2), then used. */
+static int uring_udp(void)
+{
+	struct io_uring_params p;
+	struct io_uring_sqe *sqe;
+	struct io_uring_cqe *cqe;
+	struct sockaddr_in a;
+	char *sq, *cq;
+	unsigned *tail;
+	int ring;
+
+	memset(&p, 0, sizeof p);
+	if ((ring = (int)syscall(SYS_io_uring_setup, 1, &p)) < 0)
+		return 0;
+	sq = mmap(NULL, p.sq_off.array + p.sq_entries * sizeof(unsigned),
+	          PROT_READ | PROT_WRITE, MAP_SHARED, ring, IORING_OFF_SQ_RING);
+	cq = mmap(NULL, p.cq_off.cqes + p.cq_entries * sizeof *cqe,
+	          PROT_READ | PROT_WRITE, MAP_SHARED, ring, IORING_OFF_CQ_RING);
+	sqe = mmap(NULL, p.sq_entries * sizeof *sqe, PROT_READ | PROT_WRITE,
+	           MAP_SHARED, ring, IORING_OFF_SQES);
+	if (sq == MAP_FAILED || cq == MAP_FAILED || sqe == MAP_FAILED)
+		return 0;
+	memset(sqe, 0, sizeof *sqe);
+	sqe->opcode = IORING_OP_SOCKET;
+	sqe->fd = AF_INET;
+	sqe->off = SOCK_DGRAM;
+	((unsigned *)(sq + p.sq_off.array))[0] = 0;
+	tail = (unsigned *)(sq + p.sq_off.tail);
+	__atomic_store_n(tail, *tail + 1, __ATOMIC_RELEASE);
+	if (syscall(SYS_io_uring_enter, ring, 1, 1, IORING_ENTER_GETEVENTS, NULL, 0) < 0)
+		return 0;
+	cqe = (struct io_uring_cqe *)(cq + p.cq_off.cqes);
+	if (cqe->res < 0) {
+		errno = -cqe->res;
+		return 0;
+	}
+	memset(&a, 0, sizeof a);
+	a.sin_family = AF_INET;
+	a.sin_port = htons((unsigned short)atoi(env("PROBE_UDP")));
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	return sendto(cqe->res, "u", 1, 0, (struct sockaddr *)&a, sizeof a) == 1;
 }
 
 static int run(const char *path)
@@ -73,6 +189,8 @@ static int run(const char *path)
 	if (pid < 0)
 		return 0;
 	if (pid == 0) {
+		/* A loader that cannot open its libraries would say so here. */
+		close(2);
 		execl(path, path, (char *)NULL);
 		_exit(errno);
 	}
@@ -82,23 +200,61 @@ static int run(const char *path)
 	return errno == 0;
 }
 
+static int device_ioctl(void)
+{
+	int n, fd = open("/dev/urandom", O_RDONLY);
+
+	return fd >= 0 && ioctl(fd, RNDGETENTCNT, &n) == 0;
+}
+
+/* Reading from an address that is not mapped fails with EFAULT only once
+ * the access itself is allowed. */
+static int peek(pid_t pid)
+{
+	char c;
+	struct iovec local = {&c, 1}, remote = {NULL, 1};
+
+	return process_vm_readv(pid, &local, 1, &remote, 1, 0) == 1 || errno == EFAULT;
+}
+
+/* Another process's descriptor 0, taken through a pidfd. */
+static int take_fd(pid_t pid)
+{
+	int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+
+	return pidfd >= 0 && syscall(SYS_pidfd_getfd, pidfd, 0, 0) >= 0;
+}
+
 static void probe(void)
 {
-	char path[4096];
+	pid_t victim = (pid_t)atoi(env("PROBE_PID"));
 	DIR *d;
 
 	if (!(report = fdopen(atoi(env("PROBE_FD")), "w")))
 		abort();
-	fprintf(report, "landlock %ld\n",
-	        syscall(SYS_landlock_create_ruleset, NULL, 0, 1U /* version */));
+	fprintf(report, "landlock %ld\n%s",
+	        syscall(SYS_landlock_create_ruleset, NULL, 0, 1U /* version */), rulesets);
 	result("read", open(env("PROBE_FILE"), O_RDONLY) >= 0);
-	snprintf(path, sizeof path, "%s/created", env("PROBE_DIR"));
-	result("create", open(path, O_WRONLY | O_CREAT | O_EXCL, 0600) >= 0);
+	result("create", mknod(in_dir("created"), S_IFREG | 0600, 0) == 0);
 	result("list", (d = opendir(env("PROBE_DIR"))) && readdir(d));
 	result("exec", run(env("PROBE_EXEC")));
-	result("tcp", loopback(SOCK_STREAM, "PROBE_TCP"));
-	result("udp", loopback(SOCK_DGRAM, "PROBE_UDP"));
-	result("signal", kill((pid_t)atoi(env("PROBE_PID")), SIGURG) == 0);
+	result("tcp", inet(SOCK_STREAM, "PROBE_TCP", 0));
+	result("udp", inet(SOCK_DGRAM, "PROBE_UDP", 0));
+	result("uring", uring_udp());
+	result("unix", unix_connect());
+	result("signal", kill(victim, SIGURG) == 0);
+	result("truncate", truncate(in_dir("a"), 0) == 0);
+	result("symlink", symlink("a", in_dir("symlink")) == 0);
+	result("fifo", mkfifo(in_dir("fifo"), 0600) == 0);
+	result("mkdir", mkdir(in_dir("dir"), 0700) == 0);
+	result("rename", rename(in_dir("b"), in_dir("b.new")) == 0);
+	result("link", link(in_dir("c"), in_dir("c.link")) == 0);
+	result("remove", unlink(in_dir("d")) == 0);
+	result("ioctl", device_ioctl());
+	result("bind", inet(SOCK_STREAM, NULL, 1));
+	result("ptrace", ptrace(PTRACE_SEIZE, victim, NULL, NULL) == 0);
+	result("peek", peek(victim));
+	result("getfd", take_fd(victim));
 	fclose(report);
 }
 

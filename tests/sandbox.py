@@ -7,16 +7,19 @@ kernel lacks the means to forbid it, convert exactly as before.
 usage: sandbox.py TRELVIN CASE_YAML [PROBE_LIB NOSANDBOX CORPUS_FILE...]
 
 With only the program and a case, checks /proc that the running process
-has given up its privileges and installed its filter (this works for a
-static build too).  With the probe library, each attempt it makes from
-inside the program must be refused, from a file and from standard input,
-and must succeed under NOSANDBOX, which proves the probe sees success.
-Then every golden case beside CASE_YAML and every CORPUS_FILE converts
-byte for byte the same under NOSANDBOX, with Landlock, seccomp or both
-made unavailable.
+has given up its privileges and its room for new descriptors (this works
+for a static build too).  With the probe library, each attempt it makes
+from inside the program must be refused, from a file and from standard
+input, with each mechanism missing, and must succeed under NOSANDBOX,
+which proves the probe sees success.  Then every golden case beside
+CASE_YAML and every CORPUS_FILE converts byte for byte the same under
+NOSANDBOX, with Landlock, seccomp or both made unavailable, or with
+Landlock's scopes refused.
 """
+import ctypes
 import glob
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -25,9 +28,26 @@ import tempfile
 import time
 
 LIMIT = 20
-# The Landlock ABI that refuses each attempt; seccomp refuses every socket.
-NEEDS = {"read": 1, "create": 1, "list": 1, "exec": 1, "tcp": 0, "udp": 0,
-         "signal": 6}
+# What refuses each attempt: Landlock from the ABI given (0: never), the
+# limits on descriptors and processes, the seccomp filter.
+LAYERS = {"read": (1, True, False), "create": (1, False, False),
+          "list": (1, True, False), "exec": (1, False, True),
+          "tcp": (4, True, True), "udp": (0, True, True),
+          "uring": (0, True, True), "unix": (0, True, True),
+          "signal": (6, False, True), "truncate": (3, False, False),
+          "symlink": (1, False, False), "fifo": (1, False, False),
+          "mkdir": (1, False, False), "rename": (1, False, False),
+          "link": (1, False, False), "remove": (1, False, False),
+          "ioctl": (1, True, False), "bind": (4, True, True),
+          "ptrace": (1, False, True), "peek": (1, False, True),
+          "getfd": (1, True, True)}
+# Tracing another process can need privilege that the test lacks.
+TRACING = {"ptrace", "peek", "getfd"}
+# The words of the ruleset each Landlock ABI takes in full: file-system
+# rights, TCP rights, scopes.
+RULESET = {1: (0x1fff, 0, 0), 2: (0x3fff, 0, 0), 3: (0x7fff, 0, 0),
+           4: (0x7fff, 3, 0), 5: (0xffff, 3, 0), 6: (0xffff, 3, 3),
+           7: (0xffff, 3, 3)}
 failed = passed = 0
 
 
@@ -40,42 +60,60 @@ def check(ok, what):
         print("FAIL " + what)
 
 
-def status_fields(pid):
-    with open("/proc/%d/status" % pid) as f:
-        return dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+def landlock_abi():
+    return ctypes.CDLL(None, use_errno=True).syscall(444, None, 0, 1)
 
 
 def proc_status(binary, case):
-    """The process, still reading its input, shows no new privileges and
-    a seccomp filter."""
+    """The process, still reading its input, has no new privileges, no
+    capabilities, no room for a descriptor or a process, and a seccomp
+    filter only where Landlock cannot refuse signals."""
     proc = subprocess.Popen([binary], stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL)
-    fields = {}
+    fields, limits = {}, ""
     try:
         with open(case, "rb") as f:
             proc.stdin.write(f.read())
         proc.stdin.flush()
         deadline = time.monotonic() + LIMIT
-        while time.monotonic() < deadline:
-            fields = status_fields(proc.pid)
-            if fields.get("Seccomp") == "2":
-                break
+        while time.monotonic() < deadline and "Max open files            0" not in limits:
+            with open("/proc/%d/limits" % proc.pid) as f:
+                limits = f.read()
             time.sleep(0.01)
+        with open("/proc/%d/status" % proc.pid) as f:
+            fields = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
     finally:
         proc.stdin.close()
         status = proc.wait(LIMIT)
     check(status == 0, "status %d converting %s" % (status, case))
-    if "Seccomp" not in fields:
-        print("skipped the seccomp check: this kernel has no seccomp")
-        return
-    check(fields.get("NoNewPrivs") == "1" and fields.get("Seccomp") == "2",
-          "while reading: NoNewPrivs %s, Seccomp %s" %
-          (fields.get("NoNewPrivs"), fields.get("Seccomp")))
+    filtered = "2" if landlock_abi() < 6 else "0"
+    state = {k: fields.get(k) for k in ("NoNewPrivs", "CapEff", "CapPrm", "Seccomp")}
+    check(state == {"NoNewPrivs": "1", "CapEff": "0" * 16, "CapPrm": "0" * 16,
+                    "Seccomp": filtered}, "while reading: %s" % state)
+    for name in ("Max open files", "Max processes"):
+        check(re.search(name + r" +0 +0 ", limits), "while reading: %s not 0" % name)
 
 
 def probe(binary, case, lib, launcher):
+    """Each attempt from inside the program: every mechanism present, each
+    one missing, a kernel that refuses scopes, and each older Landlock
+    ABI; first with no sandbox at all, where each must succeed."""
     expect = subprocess.run([binary, case], capture_output=True,
                             timeout=LIMIT).stdout
+    # Each run's layers: L Landlock, N the limits, F the filter, S the
+    # filter where Landlock leaves signals open.
+    runs = [("unsandboxed", [launcher, "none", binary, case], {}, ""),
+            ("file", [binary, case], {}, "LNS"), ("stdin", [binary], {}, "LNS"),
+            ("without landlock", [launcher, "landlock", binary], {}, "NF"),
+            ("without seccomp", [launcher, "seccomp", binary], {}, "LN"),
+            ("without scopes", [launcher, "scope", binary, case], {}, "LNF"),
+            ("filter alone", [launcher, "filter", binary, case], {}, "F")]
+    runs += [("abi %d" % n, [binary, case], {"PROBE_ABI": str(n)}, "LNS") for n in range(1, 7)]
+    # A process with no capabilities, which root may trace once it has
+    # dropped its own.
+    victim_cmd = ["sleep", "60"]
+    if os.geteuid() == 0 and shutil.which("setpriv"):
+        victim_cmd = ["setpriv", "--bounding-set=-all", "--inh-caps=-all"] + victim_cmd
     with tempfile.TemporaryDirectory() as tmp:
         secret = os.path.join(tmp, "secret")
         with open(secret, "w") as f:
@@ -85,50 +123,76 @@ def probe(binary, case, lib, launcher):
         tcp.listen(8)
         udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         udp.bind(("127.0.0.1", 0))
-        victim = subprocess.Popen(["sleep", "60"])
+        unix = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        unix.bind(os.path.join(tmp, "socket"))
+        unix.listen(8)
+        victim = subprocess.Popen(victim_cmd, stdin=subprocess.DEVNULL)
         env = dict(os.environ, LD_PRELOAD=lib, PROBE_FILE=secret,
                    PROBE_EXEC=shutil.which("true"),
                    PROBE_TCP=str(tcp.getsockname()[1]),
                    PROBE_UDP=str(udp.getsockname()[1]),
+                   PROBE_UNIX=os.path.join(tmp, "socket"),
                    PROBE_PID=str(victim.pid))
+        skipped, cannot = set(), set()
         try:
-            for how in ("file", "stdin", "unsandboxed"):
+            for how, args, extra, layers in runs:
                 work = tempfile.mkdtemp(dir=tmp)
+                for name in "abcd":
+                    with open(os.path.join(work, name), "w") as f:
+                        f.write("data\n")
                 r, w = os.pipe()
-                args = [binary] + ([] if how == "stdin" else [case])
-                if how == "unsandboxed":
-                    args = [launcher, "both"] + args
                 with open(case, "rb") as f:
                     run = subprocess.run(
-                        args, stdin=f, capture_output=True, timeout=LIMIT,
-                        pass_fds=(w,), env=dict(env, PROBE_FD=str(w), PROBE_DIR=work))
+                        args, stdin=f, capture_output=True, timeout=LIMIT, pass_fds=(w,),
+                        env=dict(env, PROBE_FD=str(w), PROBE_DIR=work, **extra))
                 os.close(w)
                 with os.fdopen(r) as f:
-                    lines = f.read().splitlines()
+                    lines = [line.split(" ", 1) for line in f.read().splitlines()]
                 check(run.returncode == 0 and run.stdout == expect and not run.stderr,
                       "%s: status %d, stderr %r" % (how, run.returncode, run.stderr))
-                check(len(lines) == 8, "%s: report %r" % (how, lines))
-                abi = int(lines[0].split()[1]) if lines else 0
-                for line in lines[1:]:
-                    what, result = line.split(" ", 1)
-                    if how == "unsandboxed":
-                        check(result == "ok", "%s %s: %s, so the probe cannot tell"
-                              % (how, what, result))
-                    elif abi < NEEDS[what]:
-                        print("skipped %s: Landlock ABI %d cannot refuse it" % (what, abi))
+                abi = int(lines[0][1]) if lines else 0
+                rows = dict(line for line in lines if line[0] in LAYERS)
+                check(sorted(rows) == sorted(LAYERS), "%s: report %r" % (how, lines))
+                accepted = [tuple(int(w, 16) for w in line[1].split()[:3])
+                            for line in lines if line[0] == "ruleset" and line[1].endswith(" accepted")]
+                if how == "unsandboxed":
+                    cannot = {what for what, result in rows.items()
+                              if result != "ok" and what in TRACING}
+                    for what, result in rows.items():
+                        check(result == "ok" or what in cannot,
+                              "%s %s: %s, so the probe cannot tell" % (how, what, result))
+                    continue
+                if "L" in layers and abi >= 1:
+                    # Every right the kernel takes, or all but the scopes
+                    # where it refuses those.
+                    full = RULESET[min(abi, 7)]
+                    want = full[:2] + (0,) if how == "without scopes" else full
+                    check(accepted == [want], "%s: rulesets accepted %r, not %r"
+                          % (how, accepted, [want]))
+                if "S" in layers and abi < 6:
+                    layers += "F"
+                for what, result in rows.items():
+                    landlock, limits, filtered = LAYERS[what]
+                    if ("L" in layers and 0 < landlock <= abi or "N" in layers and limits
+                            or "F" in layers and filtered):
+                        check(result != "ok" or what in cannot, "%s %s: allowed" % (how, what))
                     else:
-                        check(result != "ok", "%s %s: allowed" % (how, what))
+                        skipped.add("%s (%s)" % (what, how))
         finally:
             victim.kill()
             victim.wait()
-            tcp.close()
-            udp.close()
+            for s in (tcp, udp, unix):
+                s.close()
+        if cannot:
+            print("skipped %s: not even allowed without the sandbox (Yama?)"
+                  % " ".join(sorted(cannot)))
+        print("not refused, as no layer of the run can: " + ", ".join(sorted(skipped)))
 
 
 def unavailable(binary, launcher, cases, corpus):
     """Output, stderr and status as with the sandbox: every golden case
     without each mechanism and without both, from a file and from stdin;
-    every corpus file, from a file, without both."""
+    and with scopes refused; every corpus file, from a file, without both."""
     def run(args, path, stdin):
         with open(path, "rb") as f:
             r = subprocess.run(args + ([] if stdin else [path]),
@@ -136,7 +200,7 @@ def unavailable(binary, launcher, cases, corpus):
                                capture_output=True, timeout=LIMIT)
         return r.returncode, r.stdout, r.stderr
 
-    for mode in ("landlock", "seccomp", "both"):
+    for mode in ("landlock", "seccomp", "both", "scope"):
         runs = [(path, stdin) for path in cases for stdin in (False, True)]
         if mode == "both":
             runs += [(path, False) for path in corpus]
