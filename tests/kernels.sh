@@ -1,0 +1,168 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Boots Debian's own kernels under full-system qemu with the static build
+# and the golden cases in a small initramfs, and checks there what neither
+# a container nor qemu-user shows: the Landlock ABI each kernel reports,
+# that it took the ruleset offered (no silent step down to nothing), a
+# seccomp filter only where Landlock leaves signals open, no capability,
+# descriptor or process left, no call failing with ENOSYS, and every golden
+# case converted as here.  The kernels and busybox come from Debian's
+# archive through private apt lists: the host's dpkg is left as it was.
+# Exits 77, saying why, where qemu is missing or nothing can be fetched.
+#
+# usage: kernels.sh ARCH TRELVIN SANDBOX_TRACE CASES_DIR CACHE_DIR
+#   ARCH  Debian's name of the architecture both programs are built for
+set -u
+arch=$1 bin=$2 trace=$3 cases=$4 cache=$5
+mkdir -p "$cache" && cache=$(cd "$cache" && pwd) || exit 1
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+failed=0 passed=0
+
+skip() { echo "SKIPPED the kernel boots: $*"; exit 77; }
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+
+# Each boot: suite, kernel command line ("-": none), the Landlock ABI the
+# kernel must report (-38: no Landlock, -95: Landlock turned off; N+: N or
+# newer).
+case $arch in
+amd64)
+	qemu="qemu-system-x86_64 -M pc" flavour=amd64 console=ttyS0
+	boots="bullseye - -38
+bookworm - 2
+bookworm lsm=capability,yama -95
+trixie - 6
+trixie-backports - 7+" ;;
+*) skip "no boots are set up for $arch" ;;
+esac
+command -v ${qemu%% *} >/dev/null || skip "${qemu%% *} is missing (install debian-packages.txt)"
+command -v cpio >/dev/null || skip "cpio is missing (install debian-packages.txt)"
+
+mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | head -n 1)
+mirror=${mirror:-http://deb.debian.org/debian/}
+
+# apt_in SUITE COMMAND...: runs an apt command on lists of SUITE for ARCH
+# alone, kept under the cache folder.
+apt_in() {
+	d=$cache/apt/$1-$arch
+	shift
+	mkdir -p "$d/lists/partial" "$d/archives/partial" || return 1
+	echo "deb [arch=$arch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror ${d##*/apt/} main" |
+		sed "s/-$arch main\$/ main/" >"$d/sources.list"
+	"$@" -q </dev/null -o Dir::Etc::SourceList="$d/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+		-o Dir::State::Lists="$d/lists" -o Dir::Cache="$d" -o Dir::Cache::pkgcache= \
+		-o Dir::Cache::srcpkgcache= -o Dir::State::status=/dev/null \
+		-o APT::Architecture="$arch" -o APT::Architectures="$arch" -o APT::Sandbox::User=root
+}
+
+# lists SUITE: SUITE's package lists, fetched again after a day.
+lists() {
+	[ -n "$(find "$cache/apt/$1-$arch/lists" -name '*Packages*' -mtime -1 2>/dev/null)" ] ||
+		apt_in "$1" apt-get update >/dev/null
+}
+
+# fetch SUITE PACKAGE: PACKAGE's files unpacked into $tmp/SUITE.
+fetch() {
+	lists "$1" || return 1
+	(cd "$cache/apt/$1-$arch/archives" && apt_in "$1" apt-get download "$2" >/dev/null) &&
+		mkdir -p "$tmp/$1" && dpkg-deb -x "$(ls -t "$cache/apt/$1-$arch/archives/$2"_*.deb | head -n 1)" "$tmp/$1"
+}
+
+# kernel SUITE: the path of SUITE's current kernel image for ARCH, which
+# Debian's 7 kernels keep in a package of their own.
+kernel() {
+	lists "$1" || return 1
+	image=$(apt_in "$1" apt-cache depends "linux-image-$flavour" 2>/dev/null |
+		sed -n 's/^ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -n 1)
+	[ -n "$image" ] || return 1
+	binary=$(apt_in "$1" apt-cache depends "$image" 2>/dev/null |
+		sed -n 's/^ *Depends: \(linux-binary-.*\)/\1/p' | head -n 1)
+	fetch "$1" "${binary:-$image}" || return 1
+	find "$tmp/$1" -name 'vmlinu[xz]*' -type f | head -n 1
+}
+
+# The initramfs: busybox, the two programs, the case runner and the cases.
+root=$tmp/root
+mkdir -p "$root/bin" "$root/cases" "$root/proc" "$root/dev" "$root/tmp"
+fetch bookworm busybox-static ||
+	skip "busybox-static could not be fetched from $mirror"
+cp "$tmp/bookworm/bin/busybox" "$root/bin/" &&
+	cp "$bin" "$root/trelvin" && cp "$trace" "$root/sandbox_trace" &&
+	cp "$(dirname "$0")/run_case.sh" "$root/" &&
+	cp -L "$cases"/*.yaml "$cases"/*.json "$cases"/*.err "$root/cases/" 2>/dev/null
+ncases=$(ls "$root/cases"/*.yaml | wc -l)
+cat >"$root/init" <<'INIT'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t devtmpfs dev /dev
+# A line of its own, after whatever the firmware left on the console.
+echo
+echo "kernel $(uname -r)"
+/sandbox_trace /trelvin /cases/example.yaml 2>&1 >/dev/null | sed 's/^/trace /'
+pass=0 fail=0
+for y in /cases/*.yaml; do
+	if sh /run_case.sh /trelvin "${y%.yaml}" >/tmp/log 2>&1; then
+		pass=$((pass + 1))
+	else
+		fail=$((fail + 1)) && echo "case ${y%.yaml}:" && cat /tmp/log
+	fi
+done
+echo "cases $pass passed, $fail failed"
+poweroff -f
+INIT
+chmod +x "$root/init"
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$tmp/initrd" || exit 1
+
+# The ruleset words each Landlock ABI takes in full.
+ruleset() {
+	case $1 in
+	1) echo "1fff 0 0" ;; 2) echo "3fff 0 0" ;; 3) echo "7fff 0 0" ;;
+	4) echo "7fff 3 0" ;; 5) echo "ffff 3 0" ;; *) echo "ffff 3 3" ;;
+	esac
+}
+
+while read -r suite cmdline want; do
+	name=$suite
+	[ "$cmdline" = - ] || name="$suite ($cmdline)"
+	start=$(date +%s)
+	image=$(kernel "$suite") && [ -n "$image" ] || { fail "$name: no kernel fetched from $mirror"; continue; }
+	[ "$cmdline" = - ] && cmdline=
+	log=$tmp/boot.log
+	timeout 300 $qemu -accel kvm -accel tcg -cpu max -m 512 -nographic -no-reboot \
+		-kernel "$image" -initrd "$tmp/initrd" \
+		-append "console=$console panic=-1 quiet $cmdline" </dev/null 2>&1 | tr -d '\r' >"$log"
+	get() { sed -n "s/^$1 //p" "$log" | tail -n 1; }
+	abi=$(get "trace abi")
+	echo "$name: Linux $(get kernel), Landlock ABI $abi, $(($(date +%s) - start)) s"
+	bad=
+	case $want in
+	*+) [ "${abi:--1}" -ge "${want%+}" ] 2>/dev/null || bad="Landlock ABI $abi, not $want" ;;
+	*) [ "$abi" = "$want" ] || bad="Landlock ABI $abi, not $want" ;;
+	esac
+	if [ "${abi:--1}" -ge 1 ] 2>/dev/null; then
+		taken=$(get "trace ruleset")
+		[ "${taken##* }" -ge 0 ] 2>/dev/null && [ "${taken% *}" = "$(ruleset "$abi")" ] ||
+			bad="$bad; ruleset taken: ${taken:-none}"
+		[ "$(get "trace restrict")" = 0 ] || bad="$bad; not restricted"
+	fi
+	filter=0
+	[ "${abi:--1}" -ge 6 ] 2>/dev/null || filter=2
+	state="$(get "trace NoNewPrivs") $(get "trace Seccomp") $(get "trace CapEff") $(get "trace nofile") $(get "trace nproc")"
+	[ "$state" = "1 $filter 0000000000000000 0 0 0 0" ] ||
+		bad="$bad; NoNewPrivs, Seccomp, CapEff, limits: $state"
+	! grep -q "^trace enosys" "$log" || bad="$bad; $(grep "^trace enosys" "$log" | tr '\n' ' ')"
+	[ "$(get "trace")" = "exit 0" ] || bad="$bad; ended $(get "trace")"
+	[ "$(get cases)" = "$ncases passed, 0 failed" ] || bad="$bad; cases $(get cases)"
+	if [ -n "$bad" ]; then
+		fail "$name: ${bad#; }"
+		sed 's/^/| /' "$log" | tail -n 40
+	else
+		passed=$((passed + 1))
+	fi
+done <<BOOTS
+$boots
+BOOTS
+echo "kernels: $passed passed, $failed failed"
+[ "$failed" = 0 ]
