@@ -24,16 +24,26 @@ fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 
 # Each boot: suite, kernel command line ("-": none), the Landlock ABI the
 # kernel must report (-38: no Landlock, -95: Landlock turned off; N+: N or
-# newer).
+# newer).  A 32-bit build runs on its 64-bit kernel; the kernels before
+# 6.12 are those where the seccomp filter, and so its architecture, is
+# put to the test.
 case $arch in
-amd64)
-	qemu="qemu-system-x86_64 -M pc" flavour=amd64 console=ttyS0
-	boots="bullseye - -38
+amd64|i386)
+	karch=amd64 console=ttyS0 qemu="qemu-system-x86_64 -M pc -cpu max" ;;
+arm64|armhf|armel)
+	karch=arm64 console=ttyAMA0
+	# Without pauth-impdef, emulating pointer authentication costs 2.5 times.
+	qemu="qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on" ;;
+*) skip "no boots are set up for $arch" ;;
+esac
+case $arch in
+amd64) boots="bullseye - -38
 bookworm - 2
 bookworm lsm=capability,yama -95
 trixie - 6
 trixie-backports - 7+" ;;
-*) skip "no boots are set up for $arch" ;;
+*) boots="bookworm - 2
+trixie-backports - 7+" ;;
 esac
 command -v ${qemu%% *} >/dev/null || skip "${qemu%% *} is missing (install debian-packages.txt)"
 command -v cpio >/dev/null || skip "cpio is missing (install debian-packages.txt)"
@@ -41,38 +51,38 @@ command -v cpio >/dev/null || skip "cpio is missing (install debian-packages.txt
 mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | head -n 1)
 mirror=${mirror:-http://deb.debian.org/debian/}
 
-# apt_in SUITE COMMAND...: runs an apt command on lists of SUITE for ARCH
-# alone, kept under the cache folder.
+# apt_in SUITE COMMAND...: runs an apt command on lists of SUITE for the
+# kernel's architecture alone, kept under the cache folder.
 apt_in() {
-	d=$cache/apt/$1-$arch
+	d=$cache/apt/$1-$karch
 	shift
 	mkdir -p "$d/lists/partial" "$d/archives/partial" || return 1
-	echo "deb [arch=$arch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror ${d##*/apt/} main" |
-		sed "s/-$arch main\$/ main/" >"$d/sources.list"
+	echo "deb [arch=$karch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror ${d##*/apt/} main" |
+		sed "s/-$karch main\$/ main/" >"$d/sources.list"
 	"$@" -q </dev/null -o Dir::Etc::SourceList="$d/sources.list" -o Dir::Etc::SourceParts=/dev/null \
 		-o Dir::State::Lists="$d/lists" -o Dir::Cache="$d" -o Dir::Cache::pkgcache= \
 		-o Dir::Cache::srcpkgcache= -o Dir::State::status=/dev/null \
-		-o APT::Architecture="$arch" -o APT::Architectures="$arch" -o APT::Sandbox::User=root
+		-o APT::Architecture="$karch" -o APT::Architectures="$karch" -o APT::Sandbox::User=root
 }
 
 # lists SUITE: SUITE's package lists, fetched again after a day.
 lists() {
-	[ -n "$(find "$cache/apt/$1-$arch/lists" -name '*Packages*' -mtime -1 2>/dev/null)" ] ||
+	[ -n "$(find "$cache/apt/$1-$karch/lists" -name '*Packages*' -mtime -1 2>/dev/null)" ] ||
 		apt_in "$1" apt-get update >/dev/null
 }
 
 # fetch SUITE PACKAGE: PACKAGE's files unpacked into $tmp/SUITE.
 fetch() {
 	lists "$1" || return 1
-	(cd "$cache/apt/$1-$arch/archives" && apt_in "$1" apt-get download "$2" >/dev/null) &&
-		mkdir -p "$tmp/$1" && dpkg-deb -x "$(ls -t "$cache/apt/$1-$arch/archives/$2"_*.deb | head -n 1)" "$tmp/$1"
+	(cd "$cache/apt/$1-$karch/archives" && apt_in "$1" apt-get download "$2" >/dev/null) &&
+		mkdir -p "$tmp/$1" && dpkg-deb -x "$(ls -t "$cache/apt/$1-$karch/archives/$2"_*.deb | head -n 1)" "$tmp/$1"
 }
 
-# kernel SUITE: the path of SUITE's current kernel image for ARCH, which
-# Debian's 7 kernels keep in a package of their own.
+# kernel SUITE: the path of SUITE's current kernel image, which Debian's 7
+# kernels keep in a package of their own.
 kernel() {
 	lists "$1" || return 1
-	image=$(apt_in "$1" apt-cache depends "linux-image-$flavour" 2>/dev/null |
+	image=$(apt_in "$1" apt-cache depends "linux-image-$karch" 2>/dev/null |
 		sed -n 's/^ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -n 1)
 	[ -n "$image" ] || return 1
 	binary=$(apt_in "$1" apt-cache depends "$image" 2>/dev/null |
@@ -100,10 +110,13 @@ mount -t devtmpfs dev /dev
 # A line of its own, after whatever the firmware left on the console.
 echo
 echo "kernel $(uname -r)"
-/sandbox_trace /trelvin /cases/example.yaml 2>&1 >/dev/null | sed 's/^/trace /'
+# A build that cannot even exit, as with a wrong filter, must not hang.
+timeout 20 /sandbox_trace /trelvin /cases/example.yaml 2>&1 >/dev/null | sed 's/^/trace /' | tee /tmp/trace
+tail -n 1 /tmp/trace | grep -qx "trace exit 0" || poweroff -f
+printf '#!/bin/sh\nexec timeout 20 /trelvin "$@"\n' >/bin/trelvin && chmod +x /bin/trelvin
 pass=0 fail=0
 for y in /cases/*.yaml; do
-	if sh /run_case.sh /trelvin "${y%.yaml}" >/tmp/log 2>&1; then
+	if sh /run_case.sh /bin/trelvin "${y%.yaml}" >/tmp/log 2>&1; then
 		pass=$((pass + 1))
 	else
 		fail=$((fail + 1)) && echo "case ${y%.yaml}:" && cat /tmp/log
@@ -130,7 +143,7 @@ while read -r suite cmdline want; do
 	image=$(kernel "$suite") && [ -n "$image" ] || { fail "$name: no kernel fetched from $mirror"; continue; }
 	[ "$cmdline" = - ] && cmdline=
 	log=$tmp/boot.log
-	timeout 300 $qemu -accel kvm -accel tcg -cpu max -m 512 -nographic -no-reboot \
+	timeout 300 $qemu -accel kvm -accel tcg -m 512 -nographic -no-reboot \
 		-kernel "$image" -initrd "$tmp/initrd" \
 		-append "console=$console panic=-1 quiet $cmdline" </dev/null 2>&1 | tr -d '\r' >"$log"
 	get() { sed -n "s/^$1 //p" "$log" | tail -n 1; }
