@@ -7,7 +7,7 @@
 # seccomp filter only where Landlock leaves signals open, no capability,
 # descriptor or process left, no call failing with ENOSYS, and every golden
 # case converted as here.  The kernels and busybox come from Debian's
-# archive through private apt lists: the host's dpkg is left as it was.
+# archive through apt lists of their own: the host's dpkg is left as it was.
 # Exits 77, saying why, where qemu is missing or nothing can be fetched.
 #
 # usage: kernels.sh ARCH TRELVIN SANDBOX_TRACE CASES_DIR CACHE_DIR
@@ -29,11 +29,13 @@ fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 # put to the test.
 case $arch in
 amd64|i386)
-	karch=amd64 console=ttyS0 qemu="qemu-system-x86_64 -M pc -cpu max" ;;
+	karch=amd64 flavour=amd64 console=ttyS0 qemu="qemu-system-x86_64 -M pc -cpu max" ;;
 arm64|armhf|armel)
-	karch=arm64 console=ttyAMA0
+	karch=arm64 flavour=arm64 console=ttyAMA0
 	# Without pauth-impdef, emulating pointer authentication costs 2.5 times.
 	qemu="qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on" ;;
+mips64el|mipsel)
+	karch=mips64el flavour=5kc-malta console=ttyS0 qemu="qemu-system-mips64el -M malta -cpu 5KEc" ;;
 *) skip "no boots are set up for $arch" ;;
 esac
 case $arch in
@@ -42,59 +44,33 @@ bookworm - 2
 bookworm lsm=capability,yama -95
 trixie - 6
 trixie-backports - 7+" ;;
+mips64el|mipsel) boots="bookworm - 2" ;;
 *) boots="bookworm - 2
 trixie-backports - 7+" ;;
 esac
 command -v ${qemu%% *} >/dev/null || skip "${qemu%% *} is missing (install debian-packages.txt)"
 command -v cpio >/dev/null || skip "cpio is missing (install debian-packages.txt)"
 
-mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 2>/dev/null | head -n 1)
-mirror=${mirror:-http://deb.debian.org/debian/}
-
-# apt_in SUITE COMMAND...: runs an apt command on lists of SUITE for the
-# kernel's architecture alone, kept under the cache folder.
-apt_in() {
-	d=$cache/apt/$1-$karch
-	shift
-	mkdir -p "$d/lists/partial" "$d/archives/partial" || return 1
-	echo "deb [arch=$karch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror ${d##*/apt/} main" |
-		sed "s/-$karch main\$/ main/" >"$d/sources.list"
-	"$@" -q </dev/null -o Dir::Etc::SourceList="$d/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-		-o Dir::State::Lists="$d/lists" -o Dir::Cache="$d" -o Dir::Cache::pkgcache= \
-		-o Dir::Cache::srcpkgcache= -o Dir::State::status=/dev/null \
-		-o APT::Architecture="$karch" -o APT::Architectures="$karch" -o APT::Sandbox::User=root
-}
-
-# lists SUITE: SUITE's package lists, fetched again after a day.
-lists() {
-	[ -n "$(find "$cache/apt/$1-$karch/lists" -name '*Packages*' -mtime -1 2>/dev/null)" ] ||
-		apt_in "$1" apt-get update >/dev/null
-}
-
-# fetch SUITE PACKAGE: PACKAGE's files unpacked into $tmp/SUITE.
-fetch() {
-	lists "$1" || return 1
-	(cd "$cache/apt/$1-$karch/archives" && apt_in "$1" apt-get download "$2" >/dev/null) &&
-		mkdir -p "$tmp/$1" && dpkg-deb -x "$(ls -t "$cache/apt/$1-$karch/archives/$2"_*.deb | head -n 1)" "$tmp/$1"
-}
+apt_arch=$karch apt_cache=$cache/apt
+. "$(dirname "$0")/../cmake/toolchains/debian-apt.sh"
 
 # kernel SUITE: the path of SUITE's current kernel image, which Debian's 7
 # kernels keep in a package of their own.
 kernel() {
-	lists "$1" || return 1
-	image=$(apt_in "$1" apt-cache depends "linux-image-$karch" 2>/dev/null |
+	apt_lists "$1" || return 1
+	image=$(apt_in "$1" apt-cache depends "linux-image-$flavour" 2>/dev/null |
 		sed -n 's/^ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -n 1)
 	[ -n "$image" ] || return 1
 	binary=$(apt_in "$1" apt-cache depends "$image" 2>/dev/null |
 		sed -n 's/^ *Depends: \(linux-binary-.*\)/\1/p' | head -n 1)
-	fetch "$1" "${binary:-$image}" || return 1
+	apt_fetch "$1" "${binary:-$image}" "$tmp/$1" || return 1
 	find "$tmp/$1" -name 'vmlinu[xz]*' -type f | head -n 1
 }
 
 # The initramfs: busybox, the two programs, the case runner and the cases.
 root=$tmp/root
 mkdir -p "$root/bin" "$root/cases" "$root/proc" "$root/dev" "$root/tmp"
-fetch bookworm busybox-static ||
+apt_fetch bookworm busybox-static "$tmp/bookworm" ||
 	skip "busybox-static could not be fetched from $mirror"
 cp "$tmp/bookworm/bin/busybox" "$root/bin/" &&
 	cp "$bin" "$root/trelvin" && cp "$trace" "$root/sandbox_trace" &&

@@ -14,4 +14,11 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TRELVIN_DEB_ARCH})
 if(NOT TRELVIN_MULTIARCH)
   set(TRELVIN_MULTIARCH ${TRELVIN_TRIPLET})
 endif()
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${TRELVIN_MULTIARCH}/pkgconfig:/usr/share/pkgconfig)
+# A static build can take the libraries from a folder that sysroot.sh
+# filled instead, named by TRELVIN_SYSROOT in the environment.
+set(TRELVIN_SYSROOT $ENV{TRELVIN_SYSROOT})
+if(TRELVIN_SYSROOT)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${TRELVIN_SYSROOT})
+endif()
+set(ENV{PKG_CONFIG_LIBDIR}
+    ${TRELVIN_SYSROOT}/usr/lib/${TRELVIN_MULTIARCH}/pkgconfig:${TRELVIN_SYSROOT}/usr/share/pkgconfig)
