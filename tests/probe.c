@@ -107,17 +107,25 @@ long syscall(long nr, ...)
 	return r;
 }
 
-static int inet(int type, const char *port_var, int bind_only)
+/* 127.0.0.1, at the port PORT_VAR names, or at any port without one. */
+static struct sockaddr_in loopback(const char *port_var)
 {
 	struct sockaddr_in a;
-	int s = socket(AF_INET, type, 0);
 
-	if (s < 0)
-		return 0;
 	memset(&a, 0, sizeof a);
 	a.sin_family = AF_INET;
 	a.sin_port = htons(port_var ? (unsigned short)atoi(env(port_var)) : 0);
 	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	return a;
+}
+
+static int inet(int type, const char *port_var, int bind_only)
+{
+	struct sockaddr_in a = loopback(port_var);
+	int s = socket(AF_INET, type, 0);
+
+	if (s < 0)
+		return 0;
 	if (bind_only)
 		return bind(s, (struct sockaddr *)&a, sizeof a) == 0;
 	if (type == SOCK_DGRAM)
@@ -174,10 +182,7 @@ static int uring_udp(void)
 		errno = -cqe->res;
 		return 0;
 	}
-	memset(&a, 0, sizeof a);
-	a.sin_family = AF_INET;
-	a.sin_port = htons((unsigned short)atoi(env("PROBE_UDP")));
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	a = loopback("PROBE_UDP");
 	return sendto(cqe->res, "u", 1, 0, (struct sockaddr *)&a, sizeof a) == 1;
 }
 
