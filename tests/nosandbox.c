@@ -4,12 +4,13 @@
  * seccomp filter makes the Landlock calls fail with ENOSYS, or installing
  * a seccomp filter fail with EINVAL (as under qemu-user), or both; or, as
  * Red Hat's 9 kernels do, refuses with EINVAL every ruleset that carries
- * scopes (the only ones 24 bytes long).  "limits" refuses to drop
- * capabilities or to lower a limit; "filter" is that and no Landlock,
- * which leaves the program's own seccomp filter alone; "none" is that and
- * no seccomp, which leaves no sandbox at all.
+ * scopes (the only ones 24 bytes long).  The others also refuse to drop
+ * capabilities or to lower a limit: "only-filter" with no Landlock, which
+ * leaves the program's own seccomp filter alone, "only-landlock" with no
+ * seccomp, "none" with neither.
  *
- * usage: nosandbox landlock|seccomp|both|scope|filter|none PROGRAM [ARG...]
+ * usage: nosandbox landlock|seccomp|both|scope|only-filter|only-landlock|none
+ *        PROGRAM [ARG...]
  */
 #include <errno.h>
 #include <stddef.h>
@@ -79,15 +80,15 @@ static int install(struct sock_filter *f, size_t n)
 int main(int argc, char *argv[])
 {
 	const char *mode = argc > 2 ? argv[1] : "";
-	int none = !strcmp(mode, "none"), filter = !strcmp(mode, "filter");
-	int landlock = none || filter || !strcmp(mode, "landlock") || !strcmp(mode, "both");
-	int seccomp = none || !strcmp(mode, "seccomp") || !strcmp(mode, "both");
-	int limits = none || filter;
+	int filter = !strcmp(mode, "only-filter"), ruleset = !strcmp(mode, "only-landlock");
+	int limits = filter || ruleset || !strcmp(mode, "none");
+	int landlock = (limits && !ruleset) || !strcmp(mode, "landlock") || !strcmp(mode, "both");
+	int seccomp = (limits && !filter) || !strcmp(mode, "seccomp") || !strcmp(mode, "both");
 	int scope = !strcmp(mode, "scope");
 
 	if (!landlock && !seccomp && !scope) {
-		fputs("usage: nosandbox landlock|seccomp|both|scope|filter|none PROGRAM [ARG...]\n",
-		      stderr);
+		fputs("usage: nosandbox landlock|seccomp|both|scope|only-filter|only-landlock|none"
+		      " PROGRAM [ARG...]\n", stderr);
 		return 2;
 	}
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||

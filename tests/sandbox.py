@@ -107,7 +107,8 @@ def probe(binary, case, lib, launcher):
             ("without landlock", [launcher, "landlock", binary], {}, "NF"),
             ("without seccomp", [launcher, "seccomp", binary], {}, "LN"),
             ("without scopes", [launcher, "scope", binary, case], {}, "LNF"),
-            ("filter alone", [launcher, "filter", binary, case], {}, "F")]
+            ("filter alone", [launcher, "only-filter", binary, case], {}, "F"),
+            ("landlock alone", [launcher, "only-landlock", binary, case], {}, "L")]
     runs += [("abi %d" % n, [binary, case], {"PROBE_ABI": str(n)}, "LNS") for n in range(1, 7)]
     # A process with no capabilities, which root may trace once it has
     # dropped its own.
