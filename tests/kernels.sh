@@ -8,7 +8,8 @@
 # descriptor or process left, no call failing with ENOSYS, and every golden
 # case converted as here.  The kernels and busybox come from Debian's
 # archive through apt lists of their own: the host's dpkg is left as it was.
-# Exits 77, saying why, where qemu is missing or nothing can be fetched.
+# Exits 77, saying why, where qemu is missing or nothing can be fetched; a
+# kernel that cannot be fetched is skipped, and said.
 #
 # usage: kernels.sh ARCH TRELVIN SANDBOX_TRACE CASES_DIR CACHE_DIR
 #   ARCH  Debian's name of the architecture both programs are built for
@@ -17,7 +18,7 @@ arch=$1 bin=$2 trace=$3 cases=$4 cache=$5
 mkdir -p "$cache" && cache=$(cd "$cache" && pwd) || exit 1
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
-failed=0 passed=0
+failed=0 passed=0 skipped=0
 
 skip() { echo "SKIPPED the kernel boots: $*"; exit 77; }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
@@ -36,6 +37,8 @@ arm64|armhf|armel)
 	qemu="qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on" ;;
 mips64el|mipsel)
 	karch=mips64el flavour=5kc-malta console=ttyS0 qemu="qemu-system-mips64el -M malta -cpu 5KEc" ;;
+s390x)
+	karch=s390x flavour=s390x console=ttysclp0 qemu="qemu-system-s390x -M s390-ccw-virtio" ;;
 *) skip "no boots are set up for $arch" ;;
 esac
 case $arch in
@@ -45,6 +48,8 @@ bookworm lsm=capability,yama -95
 trixie - 6
 trixie-backports - 7+" ;;
 mips64el|mipsel) boots="bookworm - 2" ;;
+s390x) boots="bookworm - 2
+trixie - 6" ;;
 *) boots="bookworm - 2
 trixie-backports - 7+" ;;
 esac
@@ -116,7 +121,9 @@ while read -r suite cmdline want; do
 	name=$suite
 	[ "$cmdline" = - ] || name="$suite ($cmdline)"
 	start=$(date +%s)
-	image=$(kernel "$suite") && [ -n "$image" ] || { fail "$name: no kernel fetched from $mirror"; continue; }
+	# The archive is sometimes briefly without a file its lists name.
+	image=$(kernel "$suite") && [ -n "$image" ] ||
+		{ echo "SKIPPED $name: no kernel could be fetched from $mirror"; skipped=$((skipped + 1)); continue; }
 	[ "$cmdline" = - ] && cmdline=
 	log=$tmp/boot.log
 	timeout 300 $qemu -accel kvm -accel tcg -m 512 -nographic -no-reboot \
@@ -153,5 +160,6 @@ while read -r suite cmdline want; do
 done <<BOOTS
 $boots
 BOOTS
-echo "kernels: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+echo "kernels: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" = 0 ] || exit 1
+[ "$passed" -gt 0 ] || exit 77
