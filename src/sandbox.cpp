@@ -56,6 +56,7 @@ constexpr uint64_t step_down[][3] = {
 	{fs_refer, 0, 0},
 };
 
+#if defined(__NR_landlock_create_ruleset) && defined(__NR_landlock_restrict_self)
 long create_ruleset(const uint64_t attr[3])
 {
 	size_t words = attr[2] ? 3 : attr[1] ? 2 : 1;
@@ -110,6 +111,12 @@ bool restrict_landlock()
 	(void)close(static_cast<int>(fd));
 	return restricted && (attr[2] & scope_signal);
 }
+#else
+bool restrict_landlock()
+{
+	return false;
+}
+#endif
 
 // The audit architecture of this build's system calls: the filter must
 // refuse calls made through another one, where the numbers differ.
