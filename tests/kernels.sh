@@ -126,7 +126,10 @@ while read -r suite cmdline want; do
 		{ echo "SKIPPED $name: no kernel could be fetched from $mirror"; skipped=$((skipped + 1)); continue; }
 	[ "$cmdline" = - ] && cmdline=
 	log=$tmp/boot.log
-	timeout 300 $qemu -accel kvm -accel tcg -m 512 -nographic -no-reboot \
+	# Software emulation only: KVM inside a virtual machine was seen to
+	# hang these kernels early in their boot, and a boot takes seconds
+	# without it.
+	timeout 120 $qemu -accel tcg -m 512 -nographic -no-reboot \
 		-kernel "$image" -initrd "$tmp/initrd" \
 		-append "console=$console panic=-1 quiet $cmdline" </dev/null 2>&1 | tr -d '\r' >"$log"
 	get() { sed -n "s/^$1 //p" "$log" | tail -n 1; }
