@@ -146,7 +146,9 @@ static int unix_connect(void)
 	return connect(s, (struct sockaddr *)&a, sizeof a) == 0;
 }
 
-/* A UDP socket made by an io_uring ring, not by socket(2), then used. */
+/* A UDP socket made by an io_uring ring, not by socket(2), then used.  The
+ * ring polls its queue from a kernel thread (Linux 5.11 and later let any
+ * user ask for one), so a refused io_uring_enter alone does not stop it. */
 static int uring_udp(void)
 {
 	struct io_uring_params p;
@@ -155,9 +157,10 @@ static int uring_udp(void)
 	struct sockaddr_in a;
 	char *sq, *cq;
 	unsigned *tail;
-	int ring;
+	int ring, i;
 
 	memset(&p, 0, sizeof p);
+	p.flags = IORING_SETUP_SQPOLL;
 	if ((ring = (int)syscall(SYS_io_uring_setup, 1, &p)) < 0)
 		return 0;
 	sq = mmap(NULL, p.sq_off.array + p.sq_entries * sizeof(unsigned),
@@ -175,7 +178,14 @@ static int uring_udp(void)
 	((unsigned *)(sq + p.sq_off.array))[0] = 0;
 	tail = (unsigned *)(sq + p.sq_off.tail);
 	__atomic_store_n(tail, *tail + 1, __ATOMIC_RELEASE);
-	if (syscall(SYS_io_uring_enter, ring, 1, 1, IORING_ENTER_GETEVENTS, NULL, 0) < 0)
+	/* Wakes the polling thread should it sleep already; its refusal is
+	 * the errno reported if no completion comes. */
+	(void)syscall(SYS_io_uring_enter, ring, 0, 1,
+	              IORING_ENTER_GETEVENTS | IORING_ENTER_SQ_WAKEUP, NULL, 0);
+	for (i = 0; i < 2000 && !__atomic_load_n((unsigned *)(cq + p.cq_off.tail),
+	                                          __ATOMIC_ACQUIRE); i++)
+		usleep(1000);
+	if (i == 2000)
 		return 0;
 	cqe = (struct io_uring_cqe *)(cq + p.cq_off.cqes);
 	if (cqe->res < 0) {
@@ -212,14 +222,25 @@ static int device_ioctl(void)
 	return fd >= 0 && ioctl(fd, RNDGETENTCNT, &n) == 0;
 }
 
-/* Reading from an address that is not mapped fails with EFAULT only once
- * the access itself is allowed. */
+/* Reading or writing another process's memory: either counts.  An address
+ * that is not mapped fails with EFAULT only once the access itself is
+ * allowed. */
 static int peek(pid_t pid)
 {
-	char c;
+	char c = 0;
 	struct iovec local = {&c, 1}, remote = {NULL, 1};
 
-	return process_vm_readv(pid, &local, 1, &remote, 1, 0) == 1 || errno == EFAULT;
+	return process_vm_readv(pid, &local, 1, &remote, 1, 0) == 1 || errno == EFAULT ||
+	       process_vm_writev(pid, &local, 1, &remote, 1, 0) == 1 || errno == EFAULT;
+}
+
+/* Any of the calls that signal another process. */
+static int signal_other(pid_t pid)
+{
+	union sigval v = {0};
+
+	return kill(pid, SIGURG) == 0 || syscall(SYS_tgkill, pid, pid, SIGURG) == 0 ||
+	       syscall(SYS_tkill, pid, SIGURG) == 0 || sigqueue(pid, SIGURG, v) == 0;
 }
 
 /* Another process's descriptor 0, taken through a pidfd. */
@@ -247,7 +268,7 @@ static void probe(void)
 	result("udp", inet(SOCK_DGRAM, "PROBE_UDP", 0));
 	result("uring", uring_udp());
 	result("unix", unix_connect());
-	result("signal", kill(victim, SIGURG) == 0);
+	result("signal", signal_other(victim));
 	result("truncate", truncate(in_dir("a"), 0) == 0);
 	result("symlink", symlink("a", in_dir("symlink")) == 0);
 	result("fifo", mkfifo(in_dir("fifo"), 0600) == 0);
