@@ -47,7 +47,9 @@ function(harden target)
       target_compile_options(${target} PRIVATE ${flag})
     endif()
   endforeach()
-  foreach(flag relro now)
+  # glibc's MIPS objects ask for an executable stack, which Linux has not
+  # needed since 4.8: without noexecstack, theirs would be the only one.
+  foreach(flag relro now noexecstack)
     check_linker_flag(CXX LINKER:-z,${flag} TRELVIN_LINKS_Z_${flag})
     if(TRELVIN_LINKS_Z_${flag})
       target_link_options(${target} PRIVATE LINKER:-z,${flag})
