@@ -13,6 +13,8 @@ apt_in() {
 	mkdir -p "$d/lists/partial" "$d/archives/partial" || return 1
 	echo "deb [arch=$apt_arch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $1 main" \
 		>"$d/sources.list"
+	echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $1 main" \
+		>>"$d/sources.list"
 	shift
 	"$@" -q </dev/null -o Dir::Etc::SourceList="$d/sources.list" -o Dir::Etc::SourceParts=/dev/null \
 		-o Dir::State::Lists="$d/lists" -o Dir::Cache="$d" -o Dir::Cache::pkgcache= \
@@ -20,10 +22,16 @@ apt_in() {
 		-o APT::Architecture="$apt_arch" -o APT::Architectures="$apt_arch" -o APT::Sandbox::User=root
 }
 
-# apt_lists SUITE: the lists of SUITE, fetched again after a day.
+# apt_lists SUITE: the lists of SUITE, binary and source, fetched again
+# after a day.
 apt_lists() {
-	[ -n "$(find "$apt_cache/$1-$apt_arch/lists" -name '*Packages*' -mtime -1 2>/dev/null)" ] ||
+	[ -n "$(find "$apt_cache/$1-$apt_arch/lists" -name '*Sources*' -mtime -1 2>/dev/null)" ] ||
 		apt_in "$1" apt-get update >/dev/null
+}
+
+# apt_has SUITE PACKAGE: whether SUITE has PACKAGE for $apt_arch.
+apt_has() {
+	apt_lists "$1" && apt_in "$1" apt-cache show "$2" >/dev/null 2>&1
 }
 
 # apt_fetch SUITE PACKAGE FOLDER: PACKAGE's files unpacked into FOLDER.
@@ -31,4 +39,11 @@ apt_fetch() {
 	apt_lists "$1" || return 1
 	(cd "$apt_cache/$1-$apt_arch/archives" && apt_in "$1" apt-get download "$2" >/dev/null) &&
 		mkdir -p "$3" && dpkg-deb -x "$(ls -t "$apt_cache/$1-$apt_arch/archives/$2"_*.deb | head -n 1)" "$3"
+}
+
+# apt_source SUITE PACKAGE FOLDER: the source package PACKAGE unpacked,
+# with Debian's patches applied, in FOLDER/PACKAGE-VERSION/.
+apt_source() {
+	apt_lists "$1" || return 1
+	mkdir -p "$3" && (cd "$3" && apt_in "$1" apt-get source "$2" >/dev/null)
 }
