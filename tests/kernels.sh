@@ -37,6 +37,10 @@ arm64|armhf|armel)
 	qemu="qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on" ;;
 mips64el|mipsel)
 	karch=mips64el flavour=5kc-malta console=ttyS0 qemu="qemu-system-mips64el -M malta -cpu 5KEc" ;;
+ppc64el)
+	karch=ppc64el flavour=powerpc64le console=hvc0 qemu="qemu-system-ppc64 -M pseries" ;;
+riscv64)
+	karch=riscv64 flavour=riscv64 console=ttyS0 qemu="qemu-system-riscv64 -M virt" ;;
 s390x)
 	karch=s390x flavour=s390x console=ttysclp0 qemu="qemu-system-s390x -M s390-ccw-virtio" ;;
 *) skip "no boots are set up for $arch" ;;
@@ -47,7 +51,11 @@ bookworm - 2
 bookworm lsm=capability,yama -95
 trixie - 6
 trixie-backports - 7+" ;;
-mips64el|mipsel) boots="bookworm - 2" ;;
+mips64el|mipsel|ppc64el) boots="bookworm - 2" ;;
+# Debian 12 has no riscv64 kernel; Landlock is turned off for the filter's
+# sake.
+riscv64) boots="trixie - 6
+trixie lsm=capability,yama -95" ;;
 s390x) boots="bookworm - 2
 trixie - 6" ;;
 *) boots="bookworm - 2
@@ -75,9 +83,12 @@ kernel() {
 # The initramfs: busybox, the two programs, the case runner and the cases.
 root=$tmp/root
 mkdir -p "$root/bin" "$root/cases" "$root/proc" "$root/dev" "$root/tmp"
-apt_fetch bookworm busybox-static "$tmp/bookworm" ||
+# From the first boot's suite, which has the architecture.
+first=${boots%% *}
+apt_fetch "$first" busybox-static "$tmp/$first" ||
 	skip "busybox-static could not be fetched from $mirror"
-cp "$tmp/bookworm/bin/busybox" "$root/bin/" &&
+# Debian 13 keeps it in /usr/bin.
+cp "$(find "$tmp/$first" -name busybox -type f -perm -u+x | head -n 1)" "$root/bin/" &&
 	cp "$bin" "$root/trelvin" && cp "$trace" "$root/sandbox_trace" &&
 	cp "$(dirname "$0")/run_case.sh" "$root/" &&
 	cp -L "$cases"/*.yaml "$cases"/*.json "$cases"/*.err "$root/cases/" 2>/dev/null
