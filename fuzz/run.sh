@@ -6,11 +6,14 @@
 # solves the parser's byte comparisons), a build with AddressSanitizer and
 # UBSan follows on the same queue.  Seeds: the test cases, the kept corpus
 # and libyaml's own examples.  Installs what it needs (as root or through
-# sudo) and keeps sources and builds in build-fuzz/.
+# sudo) and keeps sources and builds in build-fuzz/.  Fails if either
+# fuzzer ran nothing, or found a crash or a hang.
 # usage: fuzz/run.sh SECONDS [OUTDIR]
 # Replay findings with fuzz/check.py.  To renew fuzz/corpus, copy both
 # queues into one folder outside /tmp (afl-cmin refuses it) and run
 #   afl-cmin -i ALL -o NEW -- build-fuzz/plain/trelvin @@
+# then record what the build of the last release gives on it:
+#   fuzz/check.py --write fuzz/corpus.expected build/trelvin fuzz/corpus/*
 # its edge coverage: afl-showmap -C -i fuzz/corpus -o /dev/null -- build-fuzz/plain/trelvin @@
 set -eu
 seconds=${1:?usage: fuzz/run.sh SECONDS [OUTDIR]}
@@ -21,25 +24,19 @@ out=${2:-$work/out}
 
 # libclang-rt-dev holds clang's sanitizer runtimes, which afl++ only
 # recommends.
-$S apt-get update
-$S env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+$S apt-get update -q
+$S env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
 	afl++ libclang-rt-dev dpkg-dev cmake make python3
 
-# The exact source versions of the installed runtime libraries, from the
-# machine's own Debian sources with a deb-src entry added beside them.
+# The libraries' source packages, from the release this machine runs, on
+# apt lists of their own: the host's apt sources are left as they were.
 fetch() {
-	if ! apt-cache showsrc libyaml 2>/dev/null | grep -q '^Package:'; then
-		cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-			sed 's/^Types: deb$/Types: deb-src/' |
-			$S tee /etc/apt/sources.list.d/trelvin-src.sources >/dev/null
-		sed -n 's/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null |
-			$S tee /etc/apt/sources.list.d/trelvin-src.list >/dev/null
-		$S apt-get update
-	fi
-	yv=$(dpkg-query -W -f='${source:Version}' libyaml-0-2 2>/dev/null || true)
-	jv=$(dpkg-query -W -f='${source:Version}' libyajl2 2>/dev/null || true)
-	mkdir -p "$work/src"
-	(cd "$work/src" && apt-get source -q "libyaml${yv:+=$yv}" "yajl${jv:+=$jv}")
+	apt_arch=$(dpkg --print-architecture) apt_cache=$work/apt
+	. "$top/cmake/toolchains/debian-apt.sh"
+	. /etc/os-release
+	for package in libyaml yajl; do
+		apt_source "$VERSION_CODENAME" "$package" "$work/src"
+	done
 }
 [ -f "$work"/src/libyaml-*/src/parser.c ] && [ -f "$work"/src/yajl-*/src/yajl_gen.c ] ||
 	fetch
@@ -82,7 +79,15 @@ fuzz -M main plain -c "$work/cmplog/trelvin" >"$out/main.log" 2>&1 &
 sleep 5
 fuzz -S asan asan >"$out/asan.log" 2>&1
 wait
-for stats in "$out"/*/fuzzer_stats; do
-	echo "${stats%/fuzzer_stats}:"
-	grep -E '^(run_time|execs_done|execs_per_sec|corpus_count|edges_found|saved_crashes|saved_hangs) ' "$stats"
+found=0
+for name in main asan; do
+	stats=$out/$name/fuzzer_stats
+	echo "$name:"
+	grep -E '^(run_time|execs_done|execs_per_sec|corpus_count|edges_found|saved_crashes|saved_hangs) ' "$stats" ||
+		{ echo "FAIL no statistics: see $out/$name.log"; found=1; continue; }
+	get() { sed -n "s/^$1 *: //p" "$stats"; }
+	[ "$(get execs_done)" -gt 0 ] || { echo "FAIL $name ran nothing"; found=1; }
+	[ "$(get saved_crashes)" = 0 ] && [ "$(get saved_hangs)" = 0 ] ||
+		{ echo "FAIL $name found something: replay $out/$name/crashes and hangs with fuzz/check.py"; found=1; }
 done
+exit $found
