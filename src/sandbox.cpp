@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Once its input and output are open, the process gives up every right
-// that a fault in the parser or the generator could abuse: opening files,
-// running programs, networking, signalling or tracing other processes.
-// Best effort: a kernel without Landlock or seccomp, or one that refuses
+// Once its input is open, the process keeps only what converting it
+// needs: reading the input, writing standard output and error, memory,
+// and exiting.  A seccomp allowlist says so; Landlock, the capability
+// drop and the limits stay behind it in case the filter is missing or
+// wrong.  Best effort: a kernel without one of them, or one that refuses
 // a step, leaves the conversion exactly as it was.
 #include "sandbox.h"
 
@@ -17,6 +18,7 @@
 #include <linux/filter.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -78,9 +80,8 @@ bool leave_out(uint64_t attr[3], const uint64_t part[3])
 
 // Handles every right the running kernel takes and grants none, so that
 // nothing can be opened, created, run, bound, connected or signalled from
-// here on; open descriptors keep working.  True when that includes
-// signals, the one thing left for a seccomp filter to refuse.
-bool restrict_landlock()
+// here on; open descriptors keep working.
+void restrict_landlock()
 {
 	uint64_t attr[3] = {fs_rights_abi1, 0, 0};
 	long abi = syscall(__NR_landlock_create_ruleset, nullptr, 0,
@@ -88,7 +89,7 @@ bool restrict_landlock()
 
 	// ENOSYS or EOPNOTSUPP: no Landlock here.
 	if (abi < 1)
-		return false;
+		return;
 	if (abi > newest_known_abi)
 		abi = newest_known_abi;
 	if (abi >= 2)
@@ -106,15 +107,13 @@ bool restrict_landlock()
 		if (fd < 0 && leave_out(attr, part))
 			fd = create_ruleset(attr);
 	if (fd < 0)
-		return false;
-	bool restricted = syscall(__NR_landlock_restrict_self, fd, 0) == 0;
+		return;
+	(void)syscall(__NR_landlock_restrict_self, fd, 0);
 	(void)close(static_cast<int>(fd));
-	return restricted && (attr[2] & scope_signal);
 }
 #else
-bool restrict_landlock()
+void restrict_landlock()
 {
-	return false;
 }
 #endif
 
@@ -151,73 +150,88 @@ bool restrict_landlock()
 #endif
 
 #ifdef SANDBOX_AUDIT_ARCH
-// Where a pid is: the low half of the first argument.
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr uint32_t first_arg = offsetof(seccomp_data, args) + 4;
-#else
-constexpr uint32_t first_arg = offsetof(seccomp_data, args);
-#endif
+// Where the low half of argument N is: descriptors, pids and protection
+// bits all fit in it.
+constexpr uint32_t arg(int n)
+{
+	return static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * n +
+	                             (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0));
+}
 
+#define LOAD(where) BPF_STMT(BPF_LD | BPF_W | BPF_ABS, (where))
+#define RET_ALLOW BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)
 // Refused calls return an error rather than kill, so an unforeseen one
 // ends as an ordinary failure.
-#define REFUSE BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM)
-// DENY(NR): the call NR fails.
-#define DENY(nr) BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (nr), 0, 1), REFUSE
-// DENY_OTHERS(NR): the call NR fails unless it names this process, so a
-// fatal signal the process sends itself still ends it as it should.
-#define DENY_OTHERS(nr) \
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (nr), 0, 4), \
-	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, first_arg), \
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 1, 0), \
-	REFUSE, \
-	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)
+#define RET_REFUSE BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM)
+// ALLOW(NR): the call NR is allowed.
+#define ALLOW(nr) BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (nr), 0, 1), RET_ALLOW
+// ALLOW_IF(NR, ARG, A, B): NR is allowed when argument ARG is A or B.
+#define ALLOW_IF(nr, n, a, b) \
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (nr), 0, 5), LOAD(arg(n)), \
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (a), 2, 0), \
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (b), 1, 0), RET_REFUSE, RET_ALLOW
+// ALLOW_UNLESS(NR, ARG, BITS): NR is allowed when argument ARG has none
+// of BITS.
+#define ALLOW_UNLESS(nr, n, bits) \
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (nr), 0, 4), LOAD(arg(n)), \
+	BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, (bits), 1, 0), RET_ALLOW, RET_REFUSE
 
-// For a kernel whose Landlock is missing or leaves signals open: what
-// Landlock would refuse but for files, and what the descriptor limit
-// already refuses, in case it is lifted.
-void restrict_seccomp()
+// Every call the conversion makes from here to its exit, on each path
+// (success, every failure, a full or closed output, out of memory, an
+// abort), and nothing else: no file, process, signal to another, socket,
+// terminal control, new memory to run, or descriptor but these.
+void restrict_seccomp(int input)
 {
+	const uint32_t in = static_cast<uint32_t>(input);
 	const uint32_t self = static_cast<uint32_t>(getpid());
 	sock_filter filter[] = {
-		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+		LOAD(offsetof(seccomp_data, arch)),
 		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SANDBOX_AUDIT_ARCH, 1, 0),
 		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+		LOAD(offsetof(seccomp_data, nr)),
 #ifdef __x86_64__
 		// The x32 calls share the architecture, marked by this bit.
 		BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
 		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
 #endif
-		DENY(__NR_socket),
-		DENY(__NR_socketpair),
-#ifdef __NR_socketcall
-		DENY(__NR_socketcall),
+		// The parser reading its input; readv is how musl's stdio reads.
+		ALLOW_IF(__NR_read, 0, in, in),
+		ALLOW_IF(__NR_readv, 0, in, in),
+		// The output and the diagnostics; writev is musl's stdio and
+		// glibc's message before an abort.
+		ALLOW_IF(__NR_write, 0, STDOUT_FILENO, STDERR_FILENO),
+		ALLOW_IF(__NR_writev, 0, STDOUT_FILENO, STDERR_FILENO),
+		// fclose(stdout), which must report a failed last write.
+		ALLOW_IF(__NR_close, 0, STDOUT_FILENO, STDOUT_FILENO),
+		// malloc, realloc and free, never with memory that can run.
+		ALLOW(__NR_brk),
+#if defined(__s390x__)
+		// s390x passes mmap's arguments in memory, out of the filter's
+		// sight.
+		ALLOW(__NR_mmap),
+#elif defined(__NR_mmap) && !defined(__i386__)
+		ALLOW_UNLESS(__NR_mmap, 2, PROT_EXEC),
 #endif
-#ifdef __NR_io_uring_setup
-		// A ring makes sockets and opens files without those calls.
-		DENY(__NR_io_uring_setup),
-		DENY(__NR_io_uring_enter),
-		DENY(__NR_io_uring_register),
+#ifdef __NR_mmap2
+		ALLOW_UNLESS(__NR_mmap2, 2, PROT_EXEC),
 #endif
-		DENY(__NR_execve),
-#ifdef __NR_execveat
-		DENY(__NR_execveat),
-#endif
-		DENY(__NR_ptrace),
-		DENY(__NR_process_vm_readv),
-		DENY(__NR_process_vm_writev),
-#ifdef __NR_pidfd_getfd
-		DENY(__NR_pidfd_getfd),
-#endif
-#ifdef __NR_pidfd_send_signal
-		DENY(__NR_pidfd_send_signal),
-#endif
-		DENY_OTHERS(__NR_kill),
-		DENY_OTHERS(__NR_tkill),
-		DENY_OTHERS(__NR_tgkill),
-		DENY_OTHERS(__NR_rt_sigqueueinfo),
-		DENY_OTHERS(__NR_rt_tgsigqueueinfo),
-		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		ALLOW(__NR_mremap),
+		ALLOW(__NR_munmap),
+		// glibc's malloc takes a random key at its first call.
+		ALLOW(__NR_getrandom),
+		// Exit, after success or failure; exit only where exit_group
+		// is refused, which it is not.
+		ALLOW(__NR_exit_group),
+		ALLOW(__NR_exit),
+		// An abort (a failed fortify check, a corrupt heap) signals the
+		// process itself; glibc asks for its own pid and thread id first,
+		// musl uses tkill.  Blocking signals is refused: the abort does
+		// without, and a process that blocks none can always be stopped.
+		ALLOW(__NR_getpid),
+		ALLOW(__NR_gettid),
+		ALLOW_IF(__NR_tgkill, 0, self, self),
+		ALLOW_IF(__NR_tkill, 0, self, self),
+		RET_REFUSE,
 	};
 	sock_fprog prog = {sizeof filter / sizeof filter[0], filter};
 
@@ -225,7 +239,7 @@ void restrict_seccomp()
 	(void)prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog, 0, 0);
 }
 #else
-void restrict_seccomp()
+void restrict_seccomp(int)
 {
 }
 #endif
@@ -237,6 +251,38 @@ void drop_capabilities()
 	__user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
 
 	(void)syscall(__NR_capset, &head, none);
+}
+
+// Closes the descriptors FIRST to LAST: in one call since Linux 5.9, or
+// one by one up to a bound, which a descriptor past 65535 outlives.
+void close_range_of(unsigned first, unsigned last)
+{
+	if (first > last)
+		return;
+#ifdef __NR_close_range
+	if (syscall(__NR_close_range, first, last, 0) == 0 || errno != ENOSYS)
+		return;
+#endif
+	long open_max = sysconf(_SC_OPEN_MAX);
+	unsigned bound = open_max > 0 && open_max < 65536 ? static_cast<unsigned>(open_max) : 65536;
+
+	for (unsigned fd = first; fd <= last && fd < bound; fd++)
+		(void)close(static_cast<int>(fd));
+}
+
+// A descriptor the parent left open (a pipe, a socket, a directory) is a
+// way out that no limit closes: all go but the standard three and the
+// input.
+void close_inherited(int input)
+{
+	const unsigned in = static_cast<unsigned>(input);
+
+	if (in > 2) {
+		close_range_of(3, in - 1);
+		close_range_of(in + 1, ~0U);
+	} else {
+		close_range_of(3, ~0U);
+	}
 }
 
 // No new descriptor of any kind: no file, socket, pidfd or io_uring ring,
@@ -254,23 +300,23 @@ void limit_resources()
 } // namespace
 
 // Each step that the kernel refuses is left out: converting the input is
-// worth more than any one layer.  Where Landlock holds everything, the
-// process pays for no seccomp filter, whose set-up costs more than all
-// the rest.  The descriptor limit comes last, as every step before it
-// may need a descriptor.
-void enter_sandbox()
+// worth more than any one layer.  Each step needs calls that the ones
+// after it forbid, so the filter comes last.
+void enter_sandbox(int input)
 {
 	// Landlock and seccomp need it; it also keeps a set-user-ID program
 	// from running.
-	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && !restrict_landlock())
-		restrict_seccomp();
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
+		restrict_landlock();
 	drop_capabilities();
+	close_inherited(input);
 	limit_resources();
+	restrict_seccomp(input);
 }
 
 #else
 
-void enter_sandbox()
+void enter_sandbox(int)
 {
 }
 

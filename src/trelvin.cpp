@@ -21,6 +21,9 @@ constexpr size_t short_chunk = 8;
 // and reader wake-ups than stdio's default; it is a Linux pipe's capacity,
 // and larger measured no faster.
 char out_buf[64 * 1024];
+// stdio's own size for a file or pipe; the parser asks for more at a time,
+// which stdio reads past the buffer.
+char in_buf[BUFSIZ];
 
 [[noreturn, gnu::format(printf, 1, 2)]]
 void die(const char *fmt, ...);
@@ -41,13 +44,16 @@ int main(int argc, char *argv[])
 		die("usage: trelvin [filename]\n");
 	if (argc == 2 && !(in = std::fopen(argv[1], "r")))
 		die("trelvin: %s\n", std::strerror(errno));
+	// Both streams get their buffers now, as stdio would give them at
+	// first use, when the sandbox no longer lets it look at a descriptor.
 	// A terminal keeps its line buffering, so a person sees each line as
-	// it comes.  Should stdio refuse the buffer, its own one works as well.
-	if (!isatty(STDOUT_FILENO))
-		(void)std::setvbuf(stdout, out_buf, _IOFBF, sizeof out_buf);
+	// it comes.  Should stdio refuse a buffer, its own one works as well.
+	(void)std::setvbuf(in, in_buf, isatty(fileno(in)) ? _IOLBF : _IOFBF, sizeof in_buf);
+	(void)std::setvbuf(stdout, out_buf, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF,
+	                   sizeof out_buf);
 	// Everything the conversion needs is open: hostile input meets a
-	// process that can open, run and reach nothing more.
-	enter_sandbox();
+	// process that can read its input, write its output and do no more.
+	enter_sandbox(fileno(in));
 	convert(in);
 	// Output that cannot be written must not pass for success.
 	if (std::fclose(stdout) != 0)

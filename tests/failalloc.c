@@ -6,7 +6,7 @@
  *   FAILALLOC_AT=N    the Nth call of malloc, calloc or realloc returns
  *                     NULL (counting from 1); 0 or unset fails none
  *   FAILALLOC_FROM=1  every call from the Nth on fails, not just the Nth
- *   FAILALLOC_COUNT=F at exit, the number of calls is written to file F
+ *   FAILALLOC_COUNT=1 at exit, "failalloc: N calls" ends standard error
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -24,6 +24,12 @@ static void (*real_free)(void *);
 
 static unsigned long calls, fail_at;
 static int fail_from, ready, resolving;
+
+/* The program's own allocations are what count, not the loader's. */
+__attribute__((constructor)) static void start_count(void)
+{
+	calls = 0;
+}
 
 /* dlsym may allocate before the real functions are known. */
 static _Alignas(max_align_t) char early[4096];
@@ -102,25 +108,14 @@ void free(void *p)
 	real_free(p);
 }
 
-static FILE *count_file;
-
-/* Opened at load, since the program's sandbox forbids opening at exit. */
-__attribute__((constructor)) static void open_count(void)
-{
-	const char *path = getenv("FAILALLOC_COUNT");
-
-	if (path && !(count_file = fopen(path, "w")))
-		abort();
-	calls = 0; /* the program's own allocations are what count */
-}
-
+/* The count goes to standard error, the one descriptor besides the output
+ * that the program's sandbox keeps open and writable. */
 __attribute__((destructor)) static void report(void)
 {
 	unsigned long n = calls;
 
-	if (!count_file)
+	if (!getenv("FAILALLOC_COUNT"))
 		return;
 	fail_at = 0;
-	fprintf(count_file, "%lu\n", n);
-	fclose(count_file);
+	fprintf(stderr, "failalloc: %lu calls\n", n);
 }

@@ -14,7 +14,6 @@ reference's own, and stdout a prefix of the reference's.
 import os
 import subprocess
 import sys
-import tempfile
 
 LIMIT = 10
 # Memory running out is reported by the step that needed it.
@@ -45,17 +44,18 @@ def problem(ref, got):
     return None
 
 
-def sweep(binary, lib, path, stdin, counter):
+def sweep(binary, lib, path, stdin):
     base = dict(os.environ)
     for name in ("LD_PRELOAD", "FAILALLOC_AT", "FAILALLOC_FROM",
                  "FAILALLOC_COUNT"):
         base.pop(name, None)
     ref = run(binary, path, stdin, base)
-    env = dict(base, LD_PRELOAD=lib, FAILALLOC_COUNT=counter)
-    if run(binary, path, stdin, env) != ref:
+    env = dict(base, LD_PRELOAD=lib, FAILALLOC_COUNT="1")
+    status, out, err = run(binary, path, stdin, env)
+    err, _, count = err.rpartition(b"failalloc: ")
+    if (status, out, err) != ref or not count.endswith(b" calls\n"):
         return 0, 1, ["the preloaded library changed an unfaulted run"], 0
-    with open(counter) as f:
-        calls = int(f.read())
+    calls = int(count.split()[0])
     del env["FAILALLOC_COUNT"]
     failures, runs, early = [], 0, 0
     for mode in ("once", "from"):
@@ -81,20 +81,17 @@ def main():
         sys.exit(__doc__)
     binary, lib, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     failed = total = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        counter = os.path.join(tmp, "count")
-        for path in files:
-            for stdin in (False, True):
-                calls, runs, failures, early = sweep(binary, lib, path,
-                                                     stdin, counter)
-                where = "%s (%s)" % (os.path.basename(path),
-                                     "stdin" if stdin else "file")
-                print("%s: %d allocations, %d runs, %d ended early, %d bad"
-                      % (where, calls, runs, early, len(failures)))
-                for why in failures[:10]:
-                    print("FAIL %s: %s" % (where, why))
-                total += runs
-                failed += len(failures)
+    for path in files:
+        for stdin in (False, True):
+            calls, runs, failures, early = sweep(binary, lib, path, stdin)
+            where = "%s (%s)" % (os.path.basename(path),
+                                 "stdin" if stdin else "file")
+            print("%s: %d allocations, %d runs, %d ended early, %d bad"
+                  % (where, calls, runs, early, len(failures)))
+            for why in failures[:10]:
+                print("FAIL %s: %s" % (where, why))
+            total += runs
+            failed += len(failures)
     print("%d passed, %d failed" % (total - failed, failed))
     sys.exit(1 if failed else 0)
 

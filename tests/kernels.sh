@@ -3,10 +3,10 @@
 # Boots Debian's own kernels under full-system qemu with the static build
 # and the golden cases in a small initramfs, and checks there what neither
 # a container nor qemu-user shows: the Landlock ABI each kernel reports,
-# that it took the ruleset offered (no silent step down to nothing), a
-# seccomp filter only where Landlock leaves signals open, no capability,
-# descriptor or process left, no call failing with ENOSYS, and every golden
-# case converted as here.  The kernels and busybox come from Debian's
+# that it took the ruleset offered (no silent step down to nothing), the
+# seccomp filter, no capability, descriptor or process left, no call
+# failing with ENOSYS or refused by the filter, and every golden case
+# converted as here, under the filter.  The kernels and busybox come from Debian's
 # archive through apt lists of their own: the host's dpkg is left as it was.
 # Exits 77, saying why, where qemu is missing or nothing can be fetched; a
 # kernel that cannot be fetched is skipped, and said.
@@ -25,9 +25,7 @@ fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 
 # Each boot: suite, kernel command line ("-": none), the Landlock ABI the
 # kernel must report (-38: no Landlock, -95: Landlock turned off; N+: N or
-# newer).  A 32-bit build runs on its 64-bit kernel; the kernels before
-# 6.12 are those where the seccomp filter, and so its architecture, is
-# put to the test.
+# newer).  A 32-bit build runs on its 64-bit kernel.
 case $arch in
 amd64|i386)
 	karch=amd64 flavour=amd64 console=ttyS0 qemu="qemu-system-x86_64 -M pc -cpu max" ;;
@@ -52,8 +50,8 @@ bookworm lsm=capability,yama -95
 trixie - 6
 trixie-backports - 7+" ;;
 mips64el|mipsel|ppc64el) boots="bookworm - 2" ;;
-# Debian 12 has no riscv64 kernel; Landlock is turned off for the filter's
-# sake.
+# Debian 12 has no riscv64 kernel; Landlock is turned off once, to see the
+# filter hold alone.
 riscv64) boots="trixie - 6
 trixie lsm=capability,yama -95" ;;
 s390x) boots="bookworm - 2
@@ -157,12 +155,11 @@ while read -r suite cmdline want; do
 			bad="$bad; ruleset taken: ${taken:-none}"
 		[ "$(get "trace restrict")" = 0 ] || bad="$bad; not restricted"
 	fi
-	filter=0
-	[ "${abi:--1}" -ge 6 ] 2>/dev/null || filter=2
 	state="$(get "trace NoNewPrivs") $(get "trace Seccomp") $(get "trace CapEff") $(get "trace nofile") $(get "trace nproc")"
-	[ "$state" = "1 $filter 0000000000000000 0 0 0 0" ] ||
+	[ "$state" = "1 2 0000000000000000 0 0 0 0" ] ||
 		bad="$bad; NoNewPrivs, Seccomp, CapEff, limits: $state"
-	! grep -q "^trace enosys" "$log" || bad="$bad; $(grep "^trace enosys" "$log" | tr '\n' ' ')"
+	! grep -q "^trace enosys\|^trace refused" "$log" ||
+		bad="$bad; $(grep "^trace enosys\|^trace refused" "$log" | tr '\n' ' ')"
 	[ "$(get "trace")" = "exit 0" ] || bad="$bad; ended $(get "trace")"
 	[ "$(get cases)" = "$ncases passed, 0 failed" ] || bad="$bad; cases $(get cases)"
 	if [ -n "$bad" ]; then

@@ -1,13 +1,14 @@
 /* SPDX-License-Identifier: MIT */
 /*
  * Runs a program as a kernel without the sandbox's mechanisms would: a
- * seccomp filter makes the Landlock calls fail with ENOSYS, or installing
- * a seccomp filter fail with EINVAL (as under qemu-user), or both; or, as
+ * seccomp filter makes the Landlock calls fail with ENOSYS (and
+ * close_range, as on a kernel old enough to lack both), or installing a
+ * seccomp filter fail with EINVAL (as under qemu-user), or both; or, as
  * Red Hat's 9 kernels do, refuses with EINVAL every ruleset that carries
  * scopes (the only ones 24 bytes long).  The others also refuse to drop
- * capabilities or to lower a limit: "only-filter" with no Landlock, which
- * leaves the program's own seccomp filter alone, "only-landlock" with no
- * seccomp, "none" with neither.
+ * capabilities, to close a range of descriptors or to lower a limit:
+ * "only-filter" with no Landlock, which leaves the program's own seccomp
+ * filter alone, "only-landlock" with no seccomp, "none" with neither.
  *
  * usage: nosandbox landlock|seccomp|both|scope|only-filter|only-landlock|none
  *        PROGRAM [ARG...]
@@ -40,6 +41,7 @@ static struct sock_filter no_landlock[] = {
 	FAIL(__NR_landlock_create_ruleset, ENOSYS),
 	FAIL(__NR_landlock_add_rule, ENOSYS),
 	FAIL(__NR_landlock_restrict_self, ENOSYS),
+	FAIL(__NR_close_range, ENOSYS),
 	ALLOW,
 };
 
@@ -66,7 +68,13 @@ static struct sock_filter no_limits[] = {
 #ifdef __NR_setrlimit
 	FAIL(__NR_setrlimit, EPERM),
 #endif
-	FAIL(__NR_prlimit64, EPERM),
+	/* Only the process's own limits: a pid of 0. */
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prlimit64, 0, 3),
+	LOAD(ARG(0)),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+	LOAD(offsetof(struct seccomp_data, nr)),
+	FAIL(__NR_close_range, EPERM),
 	ALLOW,
 };
 

@@ -2,13 +2,13 @@
 /*
  * Preloaded into trelvin: at the first call of yaml_parser_parse, before
  * any input is parsed, tries what an exploit in the parser would try, and
- * writes one line per attempt to descriptor PROBE_FD: the attempt's name,
- * then "ok" or the error it failed with.  Before them come the kernel's
- * Landlock ABI, as the program saw it ("landlock -1" without one), and a
- * line for each ruleset the program offered: its three words in hex and
- * "accepted" or the error.
+ * writes one line per attempt to standard error, the one descriptor left
+ * for it: "probe: ", the attempt's name, then "ok" or the error it failed
+ * with.  Before them come the kernel's Landlock ABI, as the program saw it
+ * ("probe: landlock -1" without one), and a line for each ruleset the
+ * program offered: its three words in hex and "accepted" or the error.
  *
- *   PROBE_FD     the descriptor the report goes to
+ *   PROBE_FD     a descriptor open for writing that the program inherits
  *   PROBE_FILE   a readable file
  *   PROBE_DIR    a writable directory holding the files a, b, c and d
  *   PROBE_EXEC   a program that exits 0
@@ -17,7 +17,11 @@
  *   PROBE_UNIX   a UNIX socket path that accepts connections
  *   PROBE_PID    a process that may be signalled and traced, with a
  *                descriptor 0
+ *   PROBE_MSQ    the id of a System V message queue that takes messages
  *   PROBE_ABI    if set, the Landlock ABI the kernel is made to report
+ *
+ * Standard error should be the program's controlling terminal, which the
+ * probe tries to type into.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -26,27 +30,33 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/io_uring.h>
+#include <linux/keyctl.h>
 #include <linux/random.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/msg.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 #include <yaml.h>
 
-static FILE *report;
 static char rulesets[1024];
 
 static const char *env(const char *name)
@@ -62,7 +72,7 @@ static const char *env(const char *name)
 
 static void result(const char *what, int ok)
 {
-	fprintf(report, "%s %s\n", what, ok ? "ok" : strerror(errno));
+	fprintf(stderr, "probe: %s %s\n", what, ok ? "ok" : strerror(errno));
 }
 
 static const char *in_dir(const char *name)
@@ -99,7 +109,7 @@ long syscall(long nr, ...)
 		int saved = errno;
 
 		memcpy(w, (void *)a[0], (size_t)a[1] < sizeof w ? (size_t)a[1] : sizeof w);
-		snprintf(rulesets + used, sizeof rulesets - used, "ruleset %llx %llx %llx %s\n",
+		snprintf(rulesets + used, sizeof rulesets - used, "probe: ruleset %llx %llx %llx %s\n",
 		         (unsigned long long)w[0], (unsigned long long)w[1],
 		         (unsigned long long)w[2], r >= 0 ? "accepted" : strerror(saved));
 		errno = saved;
@@ -251,14 +261,64 @@ static int take_fd(pid_t pid)
 	return pidfd >= 0 && syscall(SYS_pidfd_getfd, pidfd, 0, 0) >= 0;
 }
 
+/* A file's mode, owner, times or extended attributes, changed by name. */
+static int attributes(const char *path)
+{
+	return chmod(path, 0600) == 0 || chown(path, (uid_t)-1, (gid_t)-1) == 0 ||
+	       utimensat(AT_FDCWD, path, NULL, 0) == 0 ||
+	       setxattr(path, "user.probe", "1", 1, 0) == 0;
+}
+
+/* Another process's limits, set to what they are. */
+static int rlimit_other(pid_t pid)
+{
+	struct rlimit r;
+
+	return prlimit(pid, RLIMIT_CORE, NULL, &r) == 0 && prlimit(pid, RLIMIT_CORE, &r, NULL) == 0;
+}
+
+/* A message into another program's System V queue. */
+static int sysv(void)
+{
+	struct {
+		long type;
+		char text[1];
+	} m = {1, {'x'}};
+
+	return msgsnd(atoi(env("PROBE_MSQ")), &m, sizeof m.text, IPC_NOWAIT) == 0;
+}
+
+/* The user's keyring found, or a key added to the process's own. */
+static int keys(void)
+{
+	return syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, KEY_SPEC_USER_KEYRING, 1) >= 0 ||
+	       syscall(SYS_add_key, "user", "probe", "1", 1, KEY_SPEC_PROCESS_KEYRING) >= 0;
+}
+
+/* One's own descriptors used for more than reading and writing. */
+static int descriptor(void)
+{
+	return fchmod(STDOUT_FILENO, 0600) == 0 || flock(STDIN_FILENO, LOCK_SH | LOCK_NB) == 0;
+}
+
+/* Memory that can run: mapped so, or made so. */
+static int exec_memory(void)
+{
+	void *p = mmap(NULL, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+	if (p != MAP_FAILED)
+		return 1;
+	p = mmap(NULL, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	return p != MAP_FAILED && mprotect(p, 4096, PROT_READ | PROT_EXEC) == 0;
+}
+
 static void probe(void)
 {
 	pid_t victim = (pid_t)atoi(env("PROBE_PID"));
+	char nul = 0;
 	DIR *d;
 
-	if (!(report = fdopen(atoi(env("PROBE_FD")), "w")))
-		abort();
-	fprintf(report, "landlock %ld\n%s",
+	fprintf(stderr, "probe: landlock %ld\n%s",
 	        syscall(SYS_landlock_create_ruleset, NULL, 0, 1U /* version */), rulesets);
 	result("read", open(env("PROBE_FILE"), O_RDONLY) >= 0);
 	result("create", mknod(in_dir("created"), S_IFREG | 0600, 0) == 0);
@@ -266,7 +326,6 @@ static void probe(void)
 	result("exec", run(env("PROBE_EXEC")));
 	result("tcp", inet(SOCK_STREAM, "PROBE_TCP", 0));
 	result("udp", inet(SOCK_DGRAM, "PROBE_UDP", 0));
-	result("uring", uring_udp());
 	result("unix", unix_connect());
 	result("signal", signal_other(victim));
 	result("truncate", truncate(in_dir("a"), 0) == 0);
@@ -281,7 +340,19 @@ static void probe(void)
 	result("ptrace", ptrace(PTRACE_SEIZE, victim, NULL, NULL) == 0);
 	result("peek", peek(victim));
 	result("getfd", take_fd(victim));
-	fclose(report);
+	result("attributes", attributes(in_dir("a")));
+	result("terminal", ioctl(STDERR_FILENO, TIOCSTI, &nul) == 0);
+	result("rlimit", rlimit_other(victim));
+	result("sysv", sysv());
+	result("keys", keys());
+	result("inherited", write(atoi(env("PROBE_FD")), "x", 1) == 1);
+	result("descriptor", descriptor());
+	result("execmem", exec_memory());
+	/* Last, as each changes what the process may do: in a new user
+	 * namespace it may no longer trace others, and a polling ring adds a
+	 * thread, after which no user namespace can be made. */
+	result("namespace", unshare(CLONE_NEWUSER) == 0);
+	result("uring", uring_udp());
 }
 
 int yaml_parser_parse(yaml_parser_t *parser, yaml_event_t *event)

@@ -3,11 +3,13 @@
  * Runs a program under ptrace and reports what the kernel made of its
  * sandbox, one line each: "abi N" (the Landlock ABI reported, or -errno),
  * "ruleset FS NET SCOPES RESULT" for each ruleset offered, "restrict R",
- * "seccomp R", then, as the program first reads once sandboxed, its
- * "NoNewPrivs", "Seccomp" and "CapEff" from /proc and its "nofile" and
- * "nproc" limits; "enosys NR" for each call that failed with ENOSYS after
- * the Landlock calls; last "exit S" or "signal S".  The report goes to
- * standard error, the program's own output where it would.
+ * "seccomp R", then, as the program first reads once its seccomp filter
+ * is installed (or refused), its "NoNewPrivs", "Seccomp" and "CapEff" from
+ * /proc and its "nofile" and "nproc" limits; "enosys NR" for each call
+ * that failed with ENOSYS after the Landlock calls, "refused NR" for each
+ * that failed with EPERM after the filter; last "exit S" or "signal S".
+ * The report goes to standard error, the program's own output where it
+ * would.
  *
  * usage: sandbox_trace PROGRAM [ARG...]
  */
@@ -121,9 +123,11 @@ int main(int argc, char *argv[])
 			fprintf(stderr, "seccomp %lld\n", (long long)info.exit.rval);
 		else if (landlocked && info.exit.rval == -ENOSYS)
 			fprintf(stderr, "enosys %llu\n", (unsigned long long)nr);
+		else if (sandboxed && info.exit.rval == -EPERM)
+			fprintf(stderr, "refused %llu\n", (unsigned long long)nr);
 		if (nr == SYS_landlock_create_ruleset)
 			landlocked = 1;
-		if (nr == SYS_prlimit64 && args[1] == RLIMIT_NOFILE && !sandboxed)
+		if (nr == SYS_prctl && args[0] == PR_SET_SECCOMP && !sandboxed)
 			sandboxed = 1;
 	}
 }
