@@ -231,6 +231,11 @@ void restrict_seccomp(int input)
 		ALLOW(__NR_gettid),
 		ALLOW_IF(__NR_tgkill, 0, self, self),
 		ALLOW_IF(__NR_tkill, 0, self, self),
+#ifdef __SANITIZE_ADDRESS__
+		// AddressSanitizer reads the signal stack before every call that
+		// does not return, exit among them: test builds only.
+		ALLOW(__NR_sigaltstack),
+#endif
 		RET_REFUSE,
 	};
 	sock_fprog prog = {sizeof filter / sizeof filter[0], filter};
