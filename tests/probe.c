@@ -8,7 +8,7 @@
  * ("probe: landlock -1" without one), and a line for each ruleset the
  * program offered: its three words in hex and "accepted" or the error.
  *
- *   PROBE_FD     a descriptor open for writing that the program inherits
+ *   PROBE_FD     a socket that the program inherits, with a byte to read
  *   PROBE_FILE   a readable file
  *   PROBE_DIR    a writable directory holding the files a, b, c and d
  *   PROBE_EXEC   a program that exits 0
@@ -295,6 +295,14 @@ static int keys(void)
 	       syscall(SYS_add_key, "user", "probe", "1", 1, KEY_SPEC_PROCESS_KEYRING) >= 0;
 }
 
+/* A descriptor the program does not need: written, read or closed. */
+static int inherited(int fd)
+{
+	char c;
+
+	return write(fd, "x", 1) == 1 || read(fd, &c, 1) == 1 || close(fd) == 0;
+}
+
 /* One's own descriptors used for more than reading and writing. */
 static int descriptor(void)
 {
@@ -345,7 +353,7 @@ static void probe(void)
 	result("rlimit", rlimit_other(victim));
 	result("sysv", sysv());
 	result("keys", keys());
-	result("inherited", write(atoi(env("PROBE_FD")), "x", 1) == 1);
+	result("inherited", inherited(atoi(env("PROBE_FD"))));
 	result("descriptor", descriptor());
 	result("execmem", exec_memory());
 	/* Last, as each changes what the process may do: in a new user

@@ -200,11 +200,13 @@ def probe(binary, case, lib, launcher):
                 for name in "abcd":
                     with open(os.path.join(work, name), "w") as f:
                         f.write("data\n")
-                r, w = os.pipe()
+                ours, theirs = socket.socketpair()
+                ours.send(b"x")
                 status, out, err, lines = run_probed(
-                    args, case, stdin, dict(env, PROBE_FD=str(w), PROBE_DIR=work, **extra))
-                os.close(w)
-                os.close(r)
+                    args, case, stdin,
+                    dict(env, PROBE_FD=str(theirs.fileno()), PROBE_DIR=work, **extra))
+                ours.close()
+                theirs.close()
                 check(status == 0 and out == expect and not err,
                       "%s: status %d, stderr %r" % (how, status, err))
                 abi = int(lines[0][1]) if lines and lines[0][0] == "landlock" else 0
