@@ -298,9 +298,11 @@ static int keys(void)
 /* A descriptor the program does not need: written, read or closed. */
 static int inherited(int fd)
 {
-	char c;
+	char c = 'x';
+	struct iovec v = {&c, 1};
 
-	return write(fd, "x", 1) == 1 || read(fd, &c, 1) == 1 || close(fd) == 0;
+	return write(fd, &c, 1) == 1 || writev(fd, &v, 1) == 1 || read(fd, &c, 1) == 1 ||
+	       readv(fd, &v, 1) == 1 || close(fd) == 0;
 }
 
 /* One's own descriptors used for more than reading and writing. */
