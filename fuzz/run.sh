@@ -32,7 +32,7 @@ $S env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recomme
 # apt lists of their own: the host's apt sources are left as they were.
 fetch() {
 	apt_arch=$(dpkg --print-architecture) apt_cache=$work/apt
-	. "$top/cmake/toolchains/debian-apt.sh"
+	. "$top/release/debian-apt.sh"
 	. /etc/os-release
 	for package in libyaml yajl; do
 		apt_source "$VERSION_CODENAME" "$package" "$work/src"

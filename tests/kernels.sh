@@ -23,26 +23,16 @@ failed=0 passed=0 skipped=0
 skip() { echo "SKIPPED the kernel boots: $*"; exit 77; }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 
+# The kernel that boots ARCH's build (a 32-bit build runs on its 64-bit
+# kernel): its Debian architecture, flavour and console, and qemu-system.
+read -r karch flavour console qemu <<EOF
+$(awk -v a="$arch" '$1 == a { $1 = $2 = $3 = $4 = $5 = $6 = $7 = $8 = $9 = ""; print }' \
+	"$(dirname "$0")/../release/architectures")
+EOF
+[ -n "$qemu" ] || skip "no boots are set up for $arch"
 # Each boot: suite, kernel command line ("-": none), the Landlock ABI the
 # kernel must report (-38: no Landlock, -95: Landlock turned off; N+: N or
-# newer).  A 32-bit build runs on its 64-bit kernel.
-case $arch in
-amd64|i386)
-	karch=amd64 flavour=amd64 console=ttyS0 qemu="qemu-system-x86_64 -M pc -cpu max" ;;
-arm64|armhf|armel)
-	karch=arm64 flavour=arm64 console=ttyAMA0
-	# Without pauth-impdef, emulating pointer authentication costs 2.5 times.
-	qemu="qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on" ;;
-mips64el|mipsel)
-	karch=mips64el flavour=5kc-malta console=ttyS0 qemu="qemu-system-mips64el -M malta -cpu 5KEc" ;;
-ppc64el)
-	karch=ppc64el flavour=powerpc64le console=hvc0 qemu="qemu-system-ppc64 -M pseries" ;;
-riscv64)
-	karch=riscv64 flavour=riscv64 console=ttyS0 qemu="qemu-system-riscv64 -M virt" ;;
-s390x)
-	karch=s390x flavour=s390x console=ttysclp0 qemu="qemu-system-s390x -M s390-ccw-virtio" ;;
-*) skip "no boots are set up for $arch" ;;
-esac
+# newer).
 case $arch in
 amd64) boots="bullseye - -38
 bookworm - 2
@@ -63,7 +53,7 @@ command -v ${qemu%% *} >/dev/null || skip "${qemu%% *} is missing (install debia
 command -v cpio >/dev/null || skip "cpio is missing (install debian-packages.txt)"
 
 apt_arch=$karch apt_cache=$cache/apt
-. "$(dirname "$0")/../cmake/toolchains/debian-apt.sh"
+. "$(dirname "$0")/../release/debian-apt.sh"
 
 # kernel SUITE: the path of SUITE's current kernel image, which Debian's 7
 # kernels keep in a package of their own.

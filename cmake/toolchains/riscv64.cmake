@@ -1,7 +1,4 @@
 # SPDX-License-Identifier: MIT
 # 64-bit RISC-V.
 set(TRELVIN_DEB_ARCH riscv64)
-set(TRELVIN_TRIPLET riscv64-linux-gnu)
-set(TRELVIN_PROCESSOR riscv64)
-set(TRELVIN_QEMU qemu-riscv64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
