@@ -44,11 +44,11 @@ int main(int argc, char *argv[])
 		die("usage: trelvin [filename]\n");
 	if (argc == 2 && !(in = std::fopen(argv[1], "r")))
 		die("trelvin: %s\n", std::strerror(errno));
-	// Both streams get their buffers now, as stdio would give them at
-	// first use, when the sandbox no longer lets it look at a descriptor.
-	// A terminal keeps its line buffering, so a person sees each line as
-	// it comes.  Should stdio refuse a buffer, its own one works as well.
-	(void)std::setvbuf(in, in_buf, isatty(fileno(in)) ? _IOLBF : _IOFBF, sizeof in_buf);
+	// Both streams get their buffers now: stdio would look at each
+	// descriptor at first use, which the sandbox no longer allows.  A
+	// terminal keeps its line buffering, so a person sees each line as it
+	// comes.  Should stdio refuse a buffer, its own one works as well.
+	(void)std::setvbuf(in, in_buf, _IOFBF, sizeof in_buf);
 	(void)std::setvbuf(stdout, out_buf, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF,
 	                   sizeof out_buf);
 	// Everything the conversion needs is open: hostile input meets a
