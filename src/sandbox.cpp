@@ -259,7 +259,8 @@ void drop_capabilities()
 }
 
 // Closes the descriptors FIRST to LAST: in one call since Linux 5.9, or
-// one by one up to a bound, which a descriptor past 65535 outlives.
+// one by one up to a bound, which a descriptor past 4095 outlives (the
+// filter still keeps it from being used); 4096 calls cost about 0.3 ms.
 void close_range_of(unsigned first, unsigned last)
 {
 	if (first > last)
@@ -269,7 +270,7 @@ void close_range_of(unsigned first, unsigned last)
 		return;
 #endif
 	long open_max = sysconf(_SC_OPEN_MAX);
-	unsigned bound = open_max > 0 && open_max < 65536 ? static_cast<unsigned>(open_max) : 65536;
+	unsigned bound = open_max > 0 && open_max < 4096 ? static_cast<unsigned>(open_max) : 4096;
 
 	for (unsigned fd = first; fd <= last && fd < bound; fd++)
 		(void)close(static_cast<int>(fd));
