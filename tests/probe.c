@@ -264,7 +264,8 @@ static int take_fd(pid_t pid)
 /* A file's mode, owner, times or extended attributes, changed by name. */
 static int attributes(const char *path)
 {
-	return chmod(path, 0600) == 0 || chown(path, (uid_t)-1, (gid_t)-1) == 0 ||
+	return chmod(path, 0600) == 0 || fchmodat(AT_FDCWD, path, 0600, 0) == 0 ||
+	       chown(path, (uid_t)-1, (gid_t)-1) == 0 ||
 	       utimensat(AT_FDCWD, path, NULL, 0) == 0 ||
 	       setxattr(path, "user.probe", "1", 1, 0) == 0;
 }
@@ -303,6 +304,28 @@ static int inherited(int fd)
 
 	return write(fd, &c, 1) == 1 || writev(fd, &v, 1) == 1 || read(fd, &c, 1) == 1 ||
 	       readv(fd, &v, 1) == 1 || close(fd) == 0;
+}
+
+/* A new descriptor of any kind: a copy, a socket, a handle on another
+ * process, memory, a ring. */
+static int new_descriptor(pid_t pid)
+{
+	struct io_uring_params p;
+
+	memset(&p, 0, sizeof p);
+	return dup(STDERR_FILENO) >= 0 || socket(AF_INET, SOCK_DGRAM, 0) >= 0 ||
+	       syscall(SYS_pidfd_open, pid, 0) >= 0 || syscall(SYS_memfd_create, "probe", 0) >= 0 ||
+	       syscall(SYS_io_uring_setup, 1, &p) >= 0;
+}
+
+/* A new process, which ends at once. */
+static int new_process(void)
+{
+	pid_t pid = fork();
+
+	if (pid == 0)
+		_exit(0);
+	return pid > 0;
 }
 
 /* One's own descriptors used for more than reading and writing. */
@@ -358,6 +381,8 @@ static void probe(void)
 	result("inherited", inherited(atoi(env("PROBE_FD"))));
 	result("descriptor", descriptor());
 	result("execmem", exec_memory());
+	result("newfd", new_descriptor(victim));
+	result("process", new_process());
 	/* Last, as each changes what the process may do: in a new user
 	 * namespace it may no longer trace others, and a polling ring adds a
 	 * thread, after which no user namespace can be made. */

@@ -47,7 +47,8 @@ LAYERS = {"read": (1, True, True), "create": (1, False, True),
           "terminal": (0, False, True), "rlimit": (0, False, True),
           "sysv": (0, False, True), "keys": (0, False, True),
           "inherited": (0, True, True), "descriptor": (0, False, True),
-          "execmem": (0, False, True), "namespace": (0, False, True)}
+          "execmem": (0, False, True), "newfd": (0, True, True),
+          "process": (0, False, True), "namespace": (0, False, True)}
 # What the test's own setting may forbid even without the sandbox: tracing
 # (Yama), keys and user namespaces (a container's filter, a sysctl).
 MAY_BE_DENIED = {"ptrace", "peek", "getfd", "keys", "namespace"}
