@@ -25,9 +25,8 @@ fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 
 # The kernel that boots ARCH's build (a 32-bit build runs on its 64-bit
 # kernel): its Debian architecture, flavour and console, and qemu-system.
-read -r karch flavour console qemu <<EOF
-$(awk -v a="$arch" '$1 == a { $1 = $2 = $3 = $4 = $5 = $6 = $7 = $8 = $9 = ""; print }' \
-	"$(dirname "$0")/../release/architectures")
+read -r _ _ _ _ _ _ _ _ _ karch flavour console qemu <<EOF
+$(grep "^$arch " "$(dirname "$0")/../release/architectures")
 EOF
 [ -n "$qemu" ] || skip "no boots are set up for $arch"
 # Each boot: suite, kernel command line ("-": none), the Landlock ABI the
