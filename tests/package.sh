@@ -3,7 +3,8 @@
 # Installs into a scratch prefix and builds the Debian package as a
 # distribution would judge it: lintian without an error or a warning,
 # hardening-check content, and the same bytes when the package is built
-# again from the release's source tarball in another directory.  Runs each installed binary on the example.
+# again from the release's source tarball in another directory.  Runs each
+# installed binary on the example.
 # usage: package.sh BUILD_DIR CASES_DIR VERSION DEB_ARCH [EMULATOR]
 build=$1 cases=$2 version=$3 arch=$4 runner=$5
 tmp=$(mktemp -d) || exit 1
